@@ -2,6 +2,15 @@
 // The persistent key-value store: 32-bit integers and floats by text key.
 // A key never written reads 0. Writes are kept in memory at once and committed by the back end
 // at the end of the frame (the frame loop calls commit()).
+//
+// Every key has one kind, the kind of its last write. Reading it as the other kind converts the
+// value instead of answering 0, so a mismatched read never looks like lost progress:
+//   - an int key read with get_float gives the integer as a float (exact up to 2^24);
+//   - a float key read with get_int gives the float truncated toward zero, clamped to the int32
+//     range (NaN gives 0).
+// The first mismatched read of a key logs one warning, since it is a slip in the calling code.
+//
+// The store belongs to the main thread: call it from the frame loop and its handlers only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,11 +25,13 @@ public:
         bool is_float = false;
         int32_t i = 0;
         float f = 0;
+        bool operator==(const Entry&) const = default;
     };
     virtual ~StoreBackend() = default;
     virtual std::vector<Entry> load_all() = 0;
-    // Persists one frame's changes atomically (all or nothing).
-    virtual void write_batch(const std::vector<Entry>& changes) = 0;
+    // Persists one frame's changes atomically (all or nothing). Returns false when nothing was
+    // persisted; the caller keeps the changes and offers them again with the next batch.
+    virtual bool write_batch(const std::vector<Entry>& changes) = 0;
     // False when values do not outlive the process (in-memory back end).
     virtual bool persistent() const = 0;
 };
@@ -28,12 +39,24 @@ public:
 namespace PrefStore {
 int32_t get_int(const std::string& key);
 float get_float(const std::string& key);
+// True once the key has been written (or loaded from the back end).
+bool has_key(const std::string& key);
 void set_int(const std::string& key, int32_t value);
 void set_float(const std::string& key, float value);
-// Installs a back end and loads its values (replacing what was in memory).
+// Installs a back end and loads its values (replacing what was in memory). Changes not yet
+// committed are first committed to the back end being replaced. A null back end installs a
+// fresh in-memory one.
 void use_backend(std::unique_ptr<StoreBackend> backend);
-// Commits the writes since the last commit as one batch. Called at the end of every frame.
+// Commits the writes since the last commit as one batch (none when nothing changed). A write
+// that leaves a value as it was queues nothing. If the back end refuses the batch, the changes
+// stay queued and go out with the next commit. Called at the end of every frame.
 void commit();
+// Number of changes waiting for the next commit.
+size_t pending_changes();
+// True when the installed back end keeps values across runs.
+bool persistent();
+// Commits what is pending and closes the back end, leaving an empty in-memory store (exit).
+void shutdown();
 // Forgets every value and installs a fresh in-memory back end (tests).
 void reset_in_memory();
 }  // namespace PrefStore

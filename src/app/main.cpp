@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("bus_stunt"); return 0; }

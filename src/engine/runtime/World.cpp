@@ -1,0 +1,620 @@
+#include "engine/runtime/World.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/Animation.h"
+#include "platform/Audio.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Time.h"
+#include "platform/Ui.h"
+
+namespace engine {
+
+struct SequenceEntry {
+    Behaviour* owner = nullptr;
+    std::weak_ptr<Component> owner_alive;
+    std::string name;
+    Sequence::handle_type handle;
+    bool stopped = false;
+    bool running = false;
+    bool finished() const { return stopped || !handle || handle.done(); }
+};
+
+struct DelayedCall {
+    Behaviour* owner = nullptr;
+    std::weak_ptr<Component> owner_alive;
+    std::string name;
+    double delay = 0;
+    double elapsed = 0;
+    uint64_t requested_frame = 0;
+    bool cancelled = false;
+};
+
+namespace {
+World* g_current = nullptr;
+constexpr double kWaitEpsilon = 1e-5;  // float frame sums land a hair short of exact waits
+}  // namespace
+
+World::World() { make_current(); }
+
+World::~World() {
+    // Destroy everything (kept objects too) with their hooks, then release.
+    pending_load_.clear();
+    bg_load_.clear();
+    for (auto& o : objects_)
+        if (!o->parent() && !o->is_destroyed()) destroy_later(o.get());
+    process_destruction();
+    for (auto& e : sequences_)
+        if (e->handle) e->handle.destroy();
+    sequences_.clear();
+    objects_.clear();
+    if (g_current == this) g_current = previous_current_;
+}
+
+World& World::current() {
+    if (!g_current) {
+        // A world is created on first use so that plain platform calls never dereference null.
+        static World fallback;
+        return fallback;
+    }
+    return *g_current;
+}
+World* World::current_or_null() { return g_current; }
+void World::make_current() {
+    if (g_current != this) previous_current_ = g_current;
+    g_current = this;
+}
+
+void World::add_system(WorldSystem* s) { systems_.push_back(s); }
+void World::remove_system(WorldSystem* s) { std::erase(systems_, s); }
+
+// ---------------------------------------------------------------- frame loop
+
+template <class F>
+void World::for_each_behaviour(F&& f) {
+    // Snapshot: behaviours added during the pass first run in the next pass.
+    std::vector<Behaviour*> snapshot = behaviours_;
+    for (Behaviour* b : snapshot) {
+        if (b->is_destroyed()) continue;
+        if (std::find(pending_destroy_.begin(), pending_destroy_.end(), &b->object()) !=
+                pending_destroy_.end())
+            continue;
+        if (!b->is_active_and_enabled() || !b->has_been_created()) continue;
+        f(*b);
+    }
+}
+
+void World::frame(float real_dt) {
+    make_current();
+    real_dt = std::clamp(real_dt, 0.0f, 1.0f / 3.0f);
+    ++frame_;
+    unscaled_delta_ = real_dt;
+    delta_ = real_dt * time_scale_;
+    unscaled_time_ += real_dt;
+    time_ += delta_;
+
+    phase_ = Phase::Input;
+    if (input_source_) {
+        InputState st;
+        input_source_->poll(st);
+        Input::set_state(st);
+    }
+    for (auto* s : std::vector(systems_)) s->poll_input();
+
+    phase_ = Phase::Begin;
+    {
+        std::vector<Behaviour*> snapshot = behaviours_;
+        for (Behaviour* b : snapshot) {
+            if (b->is_destroyed() || b->has_begun() || !b->has_been_created()) continue;
+            if (!b->is_active_and_enabled()) continue;
+            WorldAccess::begun(*b) = true;
+            b->on_begin();
+        }
+    }
+
+    phase_ = Phase::Physics;
+    physics_accumulator_ += delta_;
+    int steps = 0;
+    while (physics_accumulator_ + 1e-9 >= Time::kPhysicsStep) {
+        if (steps == max_physics_steps_) {
+            physics_accumulator_ = 0;  // drop the backlog rather than spiral
+            break;
+        }
+        physics_accumulator_ -= Time::kPhysicsStep;
+        ++steps;
+        for_each_behaviour([](Behaviour& b) { b.on_physics_step(); });
+        for (auto* s : std::vector(systems_)) s->physics_step(Time::kPhysicsStep);
+    }
+
+    phase_ = Phase::Update;
+    for_each_behaviour([](Behaviour& b) { b.on_update(); });
+    advance_animations();
+    for (auto* s : std::vector(systems_)) s->after_update(delta_);
+
+    phase_ = Phase::Sequences;
+    run_sequence_step();
+    run_delayed_calls();
+
+    phase_ = Phase::Late;
+    for_each_behaviour([](Behaviour& b) { b.on_late_update(); });
+
+    phase_ = Phase::Render;
+    for (auto* s : std::vector(systems_)) s->render();
+    Gui::clear_commands();
+    for_each_behaviour([](Behaviour& b) { b.on_gui(); });
+
+    phase_ = Phase::EndOfFrame;
+    run_end_of_frame_waits();
+    process_destruction();
+    if (!pending_load_.empty()) {
+        std::string name = std::move(pending_load_);
+        pending_load_.clear();
+        bg_load_.clear();
+        replace_scene(name);
+    } else if (!bg_load_.empty() && frame_ > bg_load_frame_) {
+        std::string name = std::move(bg_load_);
+        bg_load_.clear();
+        replace_scene(name);
+    }
+    sweep_sequences();
+    advance_audio();
+    for (auto* s : std::vector(systems_)) s->end_of_frame();
+    phase_ = Phase::Idle;
+}
+
+void World::advance_animations() {
+    for (Animation* a : std::vector(animations_)) {
+        if (a->is_destroyed() || !a->object().active_in_hierarchy()) continue;
+        if (!a->auto_started) {
+            a->auto_started = true;
+            if (a->play_automatically && !a->is_playing()) a->play();
+            continue;  // starts at time 0 this frame
+        }
+        a->advance(delta_);
+    }
+}
+
+void World::advance_audio() {
+    for (AudioSource* s : std::vector(audio_sources_)) {
+        if (s->is_destroyed()) continue;
+        if (s->play_on_awake && s->play_count() == 0 && s->object().active_in_hierarchy()) s->play();
+        if (!AudioSettings::paused()) s->advance(unscaled_delta_);
+    }
+    if (audio_output_) audio_output_->update(unscaled_delta_);
+}
+
+void World::forget_component(Component& c) {
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) std::erase(behaviours_, b);
+    if (auto* a = dynamic_cast<Animation*>(&c)) std::erase(animations_, a);
+    if (auto* s = dynamic_cast<AudioSource*>(&c)) std::erase(audio_sources_, s);
+}
+
+void World::run_frames(int n, float real_dt) {
+    for (int i = 0; i < n; ++i) frame(real_dt);
+}
+
+void World::run_seconds(float seconds) {
+    double start = time_;
+    do {
+        frame(1.0f / 60.0f);
+    } while (time_ - start + kWaitEpsilon < seconds && time_scale_ > 0);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void World::register_scene(const std::string& name, Scenes::Builder build) {
+    scenes_[name] = std::move(build);
+}
+
+void World::request_load(const std::string& name) {
+    if (!scene_exists(name)) {
+        Log::warning("No scene named \"" + name + "\"; nothing is loaded.");
+        return;
+    }
+    pending_load_ = name;
+}
+
+void World::request_background_load(const std::string& name) {
+    if (!scene_exists(name)) {
+        Log::warning("No scene named \"" + name + "\"; nothing is loaded.");
+        return;
+    }
+    bg_load_ = name;
+    bg_load_frame_ = frame_;
+}
+
+void World::load_now(const std::string& name) {
+    if (!scene_exists(name)) {
+        Log::warning("No scene named \"" + name + "\"; nothing is loaded.");
+        return;
+    }
+    replace_scene(name);
+}
+
+void World::replace_scene(const std::string& name) {
+    for (auto& o : std::vector(objects_))
+        if (!o->parent() && !is_kept(o.get()) && !o->is_destroyed()) destroy_later(o.get());
+    process_destruction();
+    scene_name_ = name;
+    begin_creation_batch();
+    try {
+        scenes_[name]();
+    } catch (const std::exception& e) {
+        Log::error("Building scene \"" + name + "\" failed: " + e.what());
+    }
+    end_creation_batch();
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject* World::create_object(const std::string& name, Transform* parent) {
+    std::shared_ptr<SceneObject> obj(WorldAccess::new_object(name));
+    WorldAccess::set_world(*obj, this);
+    objects_.push_back(obj);
+    if (parent) obj->transform().set_parent(parent, false);
+    return obj.get();
+}
+
+void World::destroy_later(SceneObject* obj) {
+    if (!obj || obj->is_destroyed()) return;
+    if (std::find(pending_destroy_.begin(), pending_destroy_.end(), obj) == pending_destroy_.end())
+        pending_destroy_.push_back(obj);
+}
+
+void World::destroy_later(Component* c) {
+    if (!c || c->is_destroyed()) return;
+    if (std::find(pending_component_destroy_.begin(), pending_component_destroy_.end(), c) ==
+        pending_component_destroy_.end())
+        pending_component_destroy_.push_back(c);
+}
+
+void World::keep(SceneObject* obj) {
+    if (!obj) return;
+    while (obj->parent()) obj = obj->parent();  // kept objects are whole root hierarchies
+    if (!is_kept(obj)) kept_.push_back(obj);
+}
+
+bool World::is_kept(const SceneObject* obj) const {
+    while (obj && obj->parent()) obj = obj->parent();
+    return std::find(kept_.begin(), kept_.end(), obj) != kept_.end();
+}
+
+std::vector<SceneObject*> World::roots() const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects_)
+        if (!o->parent() && !o->is_destroyed()) out.push_back(o.get());
+    return out;
+}
+
+SceneObject* World::find(const std::string& name_or_path) const {
+    if (name_or_path.find('/') == std::string::npos) {
+        for (auto& o : objects_)
+            if (!o->is_destroyed() && o->name() == name_or_path && o->active_in_hierarchy())
+                return o.get();
+        return nullptr;
+    }
+    std::string path = name_or_path;
+    if (!path.empty() && path[0] == '/') path.erase(0, 1);
+    auto slash = path.find('/');
+    std::string root = path.substr(0, slash);
+    std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
+    for (auto& o : objects_) {
+        if (o->is_destroyed() || o->parent() || o->name() != root) continue;
+        Transform* t = rest.empty() ? &o->transform() : o->transform().find(rest);
+        if (t && t->object().active_in_hierarchy()) return &t->object();
+    }
+    return nullptr;
+}
+
+std::vector<Component*> World::components(bool include_inactive) const {
+    std::vector<Component*> out;
+    for (auto& o : objects_) {
+        if (o->is_destroyed()) continue;
+        if (!include_inactive && !o->active_in_hierarchy()) continue;
+        for (auto& c : o->components())
+            if (!c->is_destroyed()) out.push_back(c.get());
+    }
+    return out;
+}
+
+void World::begin_creation_batch() { creation_batches_.emplace_back(); }
+
+void World::end_creation_batch() {
+    if (creation_batches_.empty()) return;
+    std::vector<Behaviour*> batch = std::move(creation_batches_.back());
+    creation_batches_.pop_back();
+    for (Behaviour* b : batch) {
+        if (b->is_destroyed() || b->has_been_created()) continue;
+        if (!b->object().active_in_hierarchy()) continue;  // created on first activation
+        run_creation(*b);
+    }
+}
+
+void World::run_creation(Behaviour& b) {
+    WorldAccess::created(b) = true;
+    b.on_create();
+    if (b.enabled() && b.object().active_in_hierarchy() && !WorldAccess::enable_state(b)) {
+        WorldAccess::enable_state(b) = true;
+        b.on_enable();
+    }
+}
+
+void World::on_component_attached(Component& c) {
+    for (auto* s : std::vector(systems_)) s->component_attached(c);
+    if (auto* a = dynamic_cast<Animation*>(&c)) animations_.push_back(a);
+    if (auto* s = dynamic_cast<AudioSource*>(&c)) audio_sources_.push_back(s);
+    auto* b = dynamic_cast<Behaviour*>(&c);
+    if (!b) return;
+    behaviours_.push_back(b);
+    if (!creation_batches_.empty()) {
+        creation_batches_.back().push_back(b);
+    } else if (b->object().active_in_hierarchy()) {
+        run_creation(*b);
+    }
+}
+
+void World::on_active_changed(SceneObject& obj, bool was_active) {
+    bool now = obj.active_in_hierarchy();
+    if (was_active == now) return;
+    if (now)
+        activate_subtree(obj);
+    else
+        deactivate_subtree(obj);
+}
+
+void World::activate_subtree(SceneObject& obj) {
+    if (!obj.active_self()) return;
+    for (auto& c : std::vector(obj.components())) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (!b || b->is_destroyed()) continue;
+        bool in_batch = false;
+        for (auto& batch : creation_batches_)
+            in_batch |= std::find(batch.begin(), batch.end(), b) != batch.end();
+        if (in_batch) continue;  // the batch will create it
+        if (!b->has_been_created()) {
+            run_creation(*b);
+        } else if (b->enabled() && !WorldAccess::enable_state(*b)) {
+            WorldAccess::enable_state(*b) = true;
+            b->on_enable();
+        }
+    }
+    for (auto* ch : std::vector(obj.children())) activate_subtree(*ch);
+}
+
+void World::deactivate_subtree(SceneObject& obj) {
+    for (auto& c : std::vector(obj.components())) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (!b || b->is_destroyed()) continue;
+        stop_sequences(*b, nullptr);  // deactivation ends sequences, not delayed calls
+        if (WorldAccess::enable_state(*b)) {
+            WorldAccess::enable_state(*b) = false;
+            b->on_disable();
+        }
+    }
+    for (auto* ch : std::vector(obj.children()))
+        if (ch->active_self()) deactivate_subtree(*ch);
+}
+
+void World::on_behaviour_enabled_changed(Behaviour& b, bool enabled) {
+    if (!b.object().active_in_hierarchy()) return;
+    if (enabled) {
+        if (!b.has_been_created()) {
+            run_creation(b);
+            return;
+        }
+        if (!WorldAccess::enable_state(b)) {
+            WorldAccess::enable_state(b) = true;
+            b.on_enable();
+        }
+    } else if (WorldAccess::enable_state(b)) {
+        WorldAccess::enable_state(b) = false;
+        b.on_disable();
+    }
+}
+
+void World::process_destruction() {
+    // Destruction may request more destruction (hooks); loop until settled.
+    while (!pending_destroy_.empty() || !pending_component_destroy_.empty()) {
+        auto comps = std::move(pending_component_destroy_);
+        pending_component_destroy_.clear();
+        for (Component* c : comps) {
+            if (c->is_destroyed()) continue;
+            if (auto* b = dynamic_cast<Behaviour*>(c)) {
+                stop_sequences(*b, nullptr);
+                cancel_invokes(*b, nullptr);
+                if (WorldAccess::enable_state(*b)) {
+                    WorldAccess::enable_state(*b) = false;
+                    b->on_disable();
+                }
+                if (b->has_been_created()) b->on_destroy();
+            }
+            forget_component(*c);
+            for (auto* s : std::vector(systems_)) s->component_destroyed(*c);
+            WorldAccess::mark_destroyed(*c);
+            auto& list = WorldAccess::components(c->object());
+            std::erase_if(list, [c](auto& p) { return p.get() == c; });
+        }
+        auto objs = std::move(pending_destroy_);
+        pending_destroy_.clear();
+        for (SceneObject* o : objs)
+            if (!o->is_destroyed()) destroy_now(*o);
+    }
+    std::erase_if(objects_, [](auto& o) { return o->is_destroyed(); });
+    std::erase_if(kept_, [](SceneObject* o) { return o->is_destroyed(); });
+}
+
+void World::destroy_now(SceneObject& obj) {
+    for (auto* ch : std::vector(obj.children())) destroy_now(*ch);
+    for (auto& c : std::vector(obj.components())) {
+        if (c->is_destroyed()) continue;
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            stop_sequences(*b, nullptr);
+            cancel_invokes(*b, nullptr);
+            if (WorldAccess::enable_state(*b)) {
+                WorldAccess::enable_state(*b) = false;
+                b->on_disable();
+            }
+            if (b->has_been_created()) b->on_destroy();
+        }
+        forget_component(*c);
+        for (auto* s : std::vector(systems_)) s->component_destroyed(*c);
+        WorldAccess::mark_destroyed(*c);
+    }
+    if (auto* p = obj.parent()) {
+        std::erase(WorldAccess::children(*p), &obj);
+        WorldAccess::set_parent_raw(obj, nullptr);
+    }
+    WorldAccess::mark_destroyed(obj);
+}
+
+// ---------------------------------------------------------------- sequences
+
+void World::start_sequence(Behaviour& owner, const std::string& name, Sequence seq) {
+    if (!seq.valid()) return;
+    if (owner.is_destroyed() || !owner.object().active_in_hierarchy()) return;  // seq dies here
+    auto e = std::make_unique<SequenceEntry>();
+    e->owner = &owner;
+    e->owner_alive = owner.weak_from_this();
+    e->name = name;
+    e->handle = seq.release();
+    SequenceEntry& ref = *e;
+    sequences_.push_back(std::move(e));
+    resume(ref);  // runs at once up to its first wait
+}
+
+void World::resume(SequenceEntry& e) {
+    if (e.finished() || e.running) return;
+    e.running = true;
+    e.handle.resume();
+    e.running = false;
+}
+
+void World::stop_sequences(Behaviour& owner, const std::string* name) {
+    for (auto& e : sequences_) {
+        if (e->owner != &owner || e->stopped) continue;
+        if (name && e->name != *name) continue;
+        e->stopped = true;
+    }
+}
+
+size_t World::running_sequences(const Behaviour& owner, const std::string& name) const {
+    size_t n = 0;
+    for (auto& e : sequences_) n += e->owner == &owner && e->name == name && !e->finished();
+    return n;
+}
+
+size_t World::sequence_count() const {
+    size_t n = 0;
+    for (auto& e : sequences_) n += !e->finished();
+    return n;
+}
+
+void World::run_sequence_step() {
+    size_t count = sequences_.size();  // sequences started during the step wait for the next
+    for (size_t i = 0; i < count && i < sequences_.size(); ++i) {
+        SequenceEntry& e = *sequences_[i];
+        if (e.finished() || e.running || e.owner_alive.expired()) continue;
+        WaitState& w = e.handle.promise().wait;
+        if (w.begun_frame >= frame_) continue;  // began this frame
+        bool due = false;
+        switch (w.kind) {
+            case WaitKind::Seconds:
+                w.elapsed += delta_;
+                due = w.elapsed + kWaitEpsilon >= w.seconds && (delta_ > 0 || w.seconds <= 0);
+                break;
+            case WaitKind::Frame: due = true; break;
+            case WaitKind::Until: due = !w.until || w.until(); break;
+            case WaitKind::None: due = true; break;
+            case WaitKind::EndOfFrame: break;
+        }
+        if (due) resume(e);
+    }
+    sweep_sequences();
+}
+
+void World::run_end_of_frame_waits() {
+    size_t count = sequences_.size();
+    for (size_t i = 0; i < count && i < sequences_.size(); ++i) {
+        SequenceEntry& e = *sequences_[i];
+        if (e.finished() || e.running || e.owner_alive.expired()) continue;
+        if (e.handle.promise().wait.kind == WaitKind::EndOfFrame) {
+            e.handle.promise().wait.kind = WaitKind::None;
+            resume(e);
+        }
+    }
+}
+
+void World::sweep_sequences() {
+    std::erase_if(sequences_, [](std::unique_ptr<SequenceEntry>& e) {
+        bool gone = e->finished() || e->owner_alive.expired();
+        if (gone && !e->running) {
+            if (e->handle) e->handle.destroy();
+            return true;
+        }
+        return false;
+    });
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+void World::invoke_later(Behaviour& owner, const std::string& name, float seconds) {
+    if (!WorldAccess::operations(owner).count(name)) {
+        Log::warning("No operation named \"" + name + "\" on " + owner.type_name() +
+                     "; the delayed call is ignored.");
+        return;
+    }
+    auto d = std::make_unique<DelayedCall>();
+    d->owner = &owner;
+    d->owner_alive = owner.weak_from_this();
+    d->name = name;
+    d->delay = seconds;
+    d->requested_frame = frame_;
+    delayed_.push_back(std::move(d));
+}
+
+void World::cancel_invokes(Behaviour& owner, const std::string* name) {
+    for (auto& d : delayed_)
+        if (d->owner == &owner && (!name || d->name == *name)) d->cancelled = true;
+}
+
+bool World::is_invoking(const Behaviour& owner, const std::string& name) const {
+    for (auto& d : delayed_)
+        if (d->owner == &owner && d->name == name && !d->cancelled) return true;
+    return false;
+}
+
+void World::run_delayed_calls() {
+    size_t count = delayed_.size();
+    std::vector<DelayedCall*> due;
+    for (size_t i = 0; i < count; ++i) {
+        DelayedCall& d = *delayed_[i];
+        if (d.cancelled || d.requested_frame >= frame_) continue;
+        d.elapsed += delta_;
+        if (d.elapsed + kWaitEpsilon >= d.delay && (delta_ > 0 || d.delay <= 0)) due.push_back(&d);
+    }
+    for (DelayedCall* d : due) {
+        if (d->cancelled || d->owner_alive.expired() || d->owner->is_destroyed()) continue;
+        d->cancelled = true;  // one shot
+        auto& ops = WorldAccess::operations(*d->owner);
+        auto it = ops.find(d->name);
+        if (it != ops.end()) {
+            auto op = it->second;
+            op();
+        }
+    }
+    std::erase_if(delayed_, [](auto& d) { return d->cancelled || d->owner_alive.expired(); });
+}
+
+}  // namespace engine
+
+void Sequence::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& ex) {
+        Log::error(std::string("A timed sequence failed: ") + ex.what());
+    } catch (...) {
+        Log::error("A timed sequence failed with an unknown error.");
+    }
+}

@@ -1,0 +1,164 @@
+// PrefStore: every read is served from the in-memory map; writes change the map at once and
+// queue one change per key, which commit() hands to the back end as a single batch.
+#include "platform/PrefStore.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/store/MemoryStore.h"
+#include "platform/Log.h"
+
+namespace {
+
+using Entry = StoreBackend::Entry;
+
+struct State {
+    std::unordered_map<std::string, Entry> values;
+    // Changes since the last successful commit, one per key in the order first written.
+    std::vector<Entry> pending;
+    std::unordered_map<std::string, size_t> pending_index;
+    std::unique_ptr<StoreBackend> backend = std::make_unique<MemoryStore>();
+    std::unordered_set<std::string> kind_warned;
+    bool failing = false;  // the last batch was refused; log again only after a success
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+bool same_value(const Entry& a, const Entry& b) {
+    if (a.is_float != b.is_float) return false;
+    return a.is_float ? std::bit_cast<uint32_t>(a.f) == std::bit_cast<uint32_t>(b.f) : a.i == b.i;
+}
+
+void write(const std::string& key, const Entry& value) {
+    State& s = state();
+    auto it = s.values.find(key);
+    if (it != s.values.end()) {
+        // Pending changes always mirror memory, so an unchanged value needs no new change.
+        if (same_value(it->second, value)) return;
+        it->second = value;
+    } else {
+        s.values.emplace(key, value);
+    }
+    auto p = s.pending_index.find(key);
+    if (p != s.pending_index.end()) {
+        s.pending[p->second] = value;
+    } else {
+        s.pending_index.emplace(key, s.pending.size());
+        s.pending.push_back(value);
+    }
+}
+
+void warn_kind_once(const std::string& key, const char* stored, const char* asked) {
+    State& s = state();
+    if (!s.kind_warned.insert(key).second) return;
+    Log::warning("PrefStore: key \"" + key + "\" holds " + stored + " but is read as " + asked +
+                 "; the value is converted");
+}
+
+int32_t float_to_int(float f) {
+    if (std::isnan(f)) return 0;
+    if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    if (f <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(f);  // truncates toward zero
+}
+
+void load_from(StoreBackend& backend) {
+    State& s = state();
+    s.values.clear();
+    s.pending.clear();
+    s.pending_index.clear();
+    s.kind_warned.clear();
+    s.failing = false;
+    try {
+        for (auto& e : backend.load_all()) {
+            std::string key = e.key;
+            s.values[key] = std::move(e);
+        }
+    } catch (const std::exception& ex) {
+        Log::error(std::string("PrefStore: loading saved values failed: ") + ex.what());
+    } catch (...) {
+        Log::error("PrefStore: loading saved values failed");
+    }
+}
+
+}  // namespace
+
+namespace PrefStore {
+
+int32_t get_int(const std::string& key) {
+    State& s = state();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return 0;
+    if (!it->second.is_float) return it->second.i;
+    warn_kind_once(key, "a float", "an int");
+    return float_to_int(it->second.f);
+}
+
+float get_float(const std::string& key) {
+    State& s = state();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return 0.0f;
+    if (it->second.is_float) return it->second.f;
+    warn_kind_once(key, "an int", "a float");
+    return static_cast<float>(it->second.i);
+}
+
+bool has_key(const std::string& key) { return state().values.count(key) != 0; }
+
+void set_int(const std::string& key, int32_t value) {
+    write(key, Entry{key, false, value, 0.0f});
+}
+
+void set_float(const std::string& key, float value) {
+    write(key, Entry{key, true, 0, value});
+}
+
+void commit() {
+    State& s = state();
+    if (s.pending.empty()) return;
+    bool ok = false;
+    try {
+        ok = s.backend->write_batch(s.pending);
+    } catch (...) {
+        ok = false;
+    }
+    if (ok) {
+        s.pending.clear();
+        s.pending_index.clear();
+        if (s.failing) Log::info("PrefStore: saving works again; the held changes are saved");
+        s.failing = false;
+    } else if (!s.failing) {
+        s.failing = true;
+        Log::error("PrefStore: saving changes failed; they are kept in memory and retried");
+    }
+}
+
+size_t pending_changes() { return state().pending.size(); }
+
+bool persistent() { return state().backend->persistent(); }
+
+void use_backend(std::unique_ptr<StoreBackend> backend) {
+    State& s = state();
+    commit();
+    if (!backend) backend = std::make_unique<MemoryStore>();
+    s.backend = std::move(backend);  // the replaced back end closes here
+    load_from(*s.backend);
+}
+
+void shutdown() { use_backend(nullptr); }
+
+void reset_in_memory() {
+    State& s = state();
+    s.pending.clear();
+    s.pending_index.clear();
+    s.backend = std::make_unique<MemoryStore>();
+    load_from(*s.backend);
+}
+
+}  // namespace PrefStore

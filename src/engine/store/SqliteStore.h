@@ -1,0 +1,54 @@
+#pragma once
+// The store back end on an SQLite file: one table of (key, kind, int value, float value) in WAL
+// journal mode. Each batch is one transaction of prepared statements, so a process killed at any
+// moment leaves the file holding exactly the batches committed before it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/PrefStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SqliteStore : public StoreBackend {
+public:
+    enum class OpenStatus {
+        Ok,
+        Corrupt,      // not an SQLite file, damaged, or holding an unexpected table
+        Unavailable,  // cannot be opened or written (permissions, missing directory, I/O)
+    };
+    struct OpenResult {
+        std::unique_ptr<SqliteStore> store;  // set only when status is Ok
+        OpenStatus status = OpenStatus::Unavailable;
+        std::string message;  // what went wrong, for the log
+    };
+
+    // Opens the file, creating it if missing, then checks it with a quick integrity check and a
+    // full read of the table (kept for load_all). On failure the file is closed and untouched.
+    static OpenResult open(const std::string& path);
+
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    std::vector<Entry> load_all() override;
+    bool write_batch(const std::vector<Entry>& changes) override;
+    bool persistent() const override { return true; }
+
+    const std::string& path() const { return path_; }
+
+private:
+    SqliteStore(sqlite3* db, std::string path);
+    bool prepare_statements(std::string& error);
+    bool fail_batch(const char* step);
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    std::vector<Entry> loaded_;
+    std::string last_error_;  // the error last logged; a repeat of it is not logged again
+};

@@ -1,0 +1,216 @@
+#pragma once
+// Scene objects: name, tag, active flag, a transform in a parent-child hierarchy and a list of
+// components. Objects are owned by the world; everyone else holds Handles or short-lived pointers.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/Handle.h"
+#include "platform/Math.h"
+
+class SceneObject;
+class Transform;
+
+// Base of everything attached to a scene object (behaviours, colliders, renderers, ...).
+class Component : public std::enable_shared_from_this<Component> {
+public:
+    virtual ~Component() = default;
+    SceneObject& object() const { return *object_; }
+    Transform& transform() const;
+    bool is_destroyed() const { return destroyed_; }
+    template <class T = Component>
+    Handle<T> handle() {
+        return Handle<T>(std::weak_ptr<T>(std::static_pointer_cast<T>(shared_from_this())));
+    }
+    // Name of the concrete class as the engine prints it (set when added by class name).
+    virtual std::string type_name() const;
+    // Called once when the component is attached (before any hook of a behaviour).
+    virtual void on_attach() {}
+
+private:
+    friend class SceneObject;
+    friend class WorldAccess;
+    SceneObject* object_ = nullptr;
+    bool destroyed_ = false;
+};
+
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : owner_(owner) {}
+    SceneObject& object() const { return owner_; }
+
+    Vec3 local_position() const { return local_position_; }
+    Quat local_rotation() const { return local_rotation_; }
+    Vec3 local_scale() const { return local_scale_; }
+    Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
+    void set_local_position(Vec3 p) { local_position_ = p; ++version_; }
+    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); ++version_; }
+    void set_local_euler_angles(Vec3 d) { set_local_rotation(Quat::euler(d)); }
+    void set_local_scale(Vec3 s) { local_scale_ = s; ++version_; }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 euler_angles() const { return rotation().euler_angles(); }
+    // Product of the scales up the hierarchy (rotations are assumed not to shear).
+    Vec3 lossy_scale() const;
+    void set_position(Vec3 p);
+    void set_rotation(Quat q);
+    void set_euler_angles(Vec3 d) { set_rotation(Quat::euler(d)); }
+    void set_position_and_rotation(Vec3 p, Quat q);
+
+    Vec3 forward() const { return rotation() * Vec3::forward(); }
+    Vec3 right() const { return rotation() * Vec3::right(); }
+    Vec3 up() const { return rotation() * Vec3::up(); }
+    // Turns by Euler degrees about the object's own axes (z, then x, then y).
+    void rotate(Vec3 euler_degrees);
+    void rotate(Vec3 axis, float degrees);  // about a local axis
+    void translate(Vec3 delta_world) { set_position(position() + delta_world); }
+    void look_at(Vec3 world_point, Vec3 up = Vec3::up());
+
+    Vec3 transform_point(Vec3 local) const;
+    Vec3 inverse_transform_point(Vec3 world) const;
+    Vec3 transform_direction(Vec3 local) const { return rotation() * local; }
+
+    Transform* parent() const;
+    // Re-parents; with keep_world_pose the world position and rotation are unchanged.
+    void set_parent(Transform* parent, bool keep_world_pose = true);
+    size_t child_count() const;
+    Transform* child(size_t i) const;
+    // Finds a descendant by "/"-joined path of names relative to this transform.
+    Transform* find(const std::string& path) const;
+
+    // Increases on every change of this transform's local pose (physics uses it to notice
+    // teleports made by game code).
+    uint64_t version() const { return version_; }
+
+private:
+    SceneObject& owner_;
+    Vec3 local_position_{};
+    Quat local_rotation_{};
+    Vec3 local_scale_{1, 1, 1};
+    uint64_t version_ = 0;
+};
+
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+public:
+    // Creates an object in the current scene (root object unless a parent is given).
+    static Handle<SceneObject> create(const std::string& name, Transform* parent = nullptr);
+    // Finds an active object by name, or by a "/"-joined path from a root object.
+    static SceneObject* find(const std::string& name_or_path);
+    // Destroys at the end of the frame, with its children.
+    static void destroy(SceneObject* obj);
+    static void destroy(Component* component);
+    // Keeps a root object (and its children) alive across scene loads.
+    static void keep_across_loads(SceneObject* obj);
+
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    const std::string& name() const { return name_; }
+    void set_name(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string t) { tag_ = std::move(t); }
+    int layer() const { return layer_; }
+    void set_layer(int l) { layer_ = l; }
+
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const;
+    void set_active(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    SceneObject* parent() const;
+    const std::vector<SceneObject*>& children() const { return children_; }
+
+    bool is_destroyed() const { return destroyed_; }
+    bool is_kept() const;
+    Handle<SceneObject> handle() { return Handle<SceneObject>(weak_from_this()); }
+
+    template <class T, class... Args>
+    T& add_component(Args&&... args) {
+        auto c = std::make_shared<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        attach(std::move(c));
+        return ref;
+    }
+    // Attaches an already constructed component (used by the asset loader's class registry).
+    Component& add_component_ptr(std::shared_ptr<Component> c) {
+        Component& ref = *c;
+        attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* get_component() const {
+        for (auto& c : components_)
+            if (!c->is_destroyed())
+                if (auto p = dynamic_cast<T*>(c.get())) return p;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> get_components() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (!c->is_destroyed())
+                if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        return out;
+    }
+    // Searches this object and its descendants, depth first.
+    template <class T>
+    T* get_component_in_children(bool include_inactive = false) const {
+        if (!include_inactive && !active_in_hierarchy()) return nullptr;
+        if (auto p = get_component<T>()) return p;
+        for (auto* ch : children_)
+            if (auto p = ch->get_component_in_children<T>(include_inactive)) return p;
+        return nullptr;
+    }
+    template <class T>
+    void get_components_in_children(std::vector<T*>& out, bool include_inactive = false) const {
+        if (!include_inactive && !active_in_hierarchy()) return;
+        for (auto* p : get_components<T>()) out.push_back(p);
+        for (auto* ch : children_) ch->get_components_in_children<T>(out, include_inactive);
+    }
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+    // Removes a component at once (used for audio listeners moved between objects).
+    void remove_component(Component* c);
+
+private:
+    friend class Transform;
+    friend class WorldAccess;
+    explicit SceneObject(std::string name);
+    void attach(std::shared_ptr<Component> c);
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool active_self_ = true;
+    bool destroyed_ = false;
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::shared_ptr<Component>> components_;
+    Transform transform_{*this};
+    void* world_ = nullptr;  // the owning world (engine side)
+};
+
+// Every loaded component of type T on active objects, in creation order.
+template <class T>
+std::vector<T*> find_objects_of_type(bool include_inactive = false);
+
+namespace detail {
+std::vector<Component*> all_components(bool include_inactive);
+}
+template <class T>
+std::vector<T*> find_objects_of_type(bool include_inactive) {
+    std::vector<T*> out;
+    for (Component* c : detail::all_components(include_inactive))
+        if (auto p = dynamic_cast<T*>(c)) out.push_back(p);
+    return out;
+}
+template <class T>
+T* find_object_of_type(bool include_inactive = false) {
+    for (Component* c : detail::all_components(include_inactive))
+        if (auto p = dynamic_cast<T*>(c)) return p;
+    return nullptr;
+}

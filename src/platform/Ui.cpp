@@ -1,0 +1,89 @@
+#include "platform/Ui.h"
+
+#include <algorithm>
+
+std::shared_ptr<Texture> Texture::solid(Color c, int w, int h) {
+    auto t = std::make_shared<Texture>();
+    t->width = w;
+    t->height = h;
+    t->source = "solid colour";
+    auto b = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    t->rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < t->rgba.size(); i += 4) {
+        t->rgba[i] = b(c.r);
+        t->rgba[i + 1] = b(c.g);
+        t->rgba[i + 2] = b(c.b);
+        t->rgba[i + 3] = b(c.a);
+    }
+    return t;
+}
+
+Rect RectTransform::rect_in(const Rect& p) const {
+    float ax0 = p.x + p.width * anchor_min.x, ay0 = p.y + p.height * anchor_min.y;
+    float ax1 = p.x + p.width * anchor_max.x, ay1 = p.y + p.height * anchor_max.y;
+    float w = (ax1 - ax0) + size_delta.x;
+    float h = (ay1 - ay0) + size_delta.y;
+    // The reference point is the anchors' span interpolated by the pivot.
+    float rx = ax0 + (ax1 - ax0) * pivot.x + anchored_position.x;
+    float ry = ay0 + (ay1 - ay0) * pivot.y + anchored_position.y;
+    return {rx - w * pivot.x, ry - h * pivot.y, w, h};
+}
+
+Rect RectTransform::canvas_rect() const {
+    // Walk up to the canvas root, then lay out back down.
+    std::vector<const RectTransform*> chain;
+    const Canvas* canvas = nullptr;
+    for (SceneObject* o = &object(); o; o = o->parent()) {
+        if (auto* c = o->get_component<Canvas>()) {
+            canvas = c;
+            break;
+        }
+        if (auto* rt = o->get_component<RectTransform>()) chain.push_back(rt);
+    }
+    Rect r{0, 0, canvas ? canvas->reference_resolution.x : 1280.0f,
+           canvas ? canvas->reference_resolution.y : 720.0f};
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = (*it)->rect_in(r);
+    return r;
+}
+
+bool Button::click() {
+    if (!interactable || !object().active_in_hierarchy()) return false;
+    auto handlers = on_click_;  // a handler may change the listeners
+    for (auto& h : handlers) h();
+    return true;
+}
+
+namespace Gui {
+namespace {
+std::vector<Command> g_commands;
+Color g_color{1, 1, 1, 1};
+int g_depth = 0;
+}  // namespace
+void box(const Rect& r, const std::string& text) {
+    g_commands.push_back({Command::Kind::Box, r, text, nullptr, g_color, g_depth});
+}
+void label(const Rect& r, const std::string& text) {
+    g_commands.push_back({Command::Kind::Label, r, text, nullptr, g_color, g_depth});
+}
+void draw_texture(const Rect& r, std::shared_ptr<Texture> t) {
+    g_commands.push_back({Command::Kind::Texture, r, "", std::move(t), g_color, g_depth});
+}
+void set_color(Color c) { g_color = c; }
+Color color() { return g_color; }
+void set_depth(int d) { g_depth = d; }
+int depth() { return g_depth; }
+const std::vector<Command>& commands() { return g_commands; }
+void clear_commands() { g_commands.clear(); }
+}  // namespace Gui
+
+namespace Screen {
+namespace {
+int g_w = 1280, g_h = 720;
+}
+int width() { return g_w; }
+int height() { return g_h; }
+void set_size(int w, int h) {
+    g_w = w;
+    g_h = h;
+}
+}  // namespace Screen

@@ -1,0 +1,124 @@
+#pragma once
+// The UI model: rectangle transforms, canvases, labels, images and buttons. A model only; the
+// front end lays it out on the window and draws it, and feeds pointer presses to buttons.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/SceneObject.h"
+
+// Pixels in RGBA8, from a file, the network or a solid colour.
+struct Texture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    std::string source;  // file path or address, for diagnostics
+    uint64_t version = 0;  // bumped when the pixels change (the front end re-uploads)
+    static std::shared_ptr<Texture> solid(Color c, int w = 4, int h = 4);
+};
+
+// A sprite: a region of a texture with a pivot.
+struct Sprite {
+    std::shared_ptr<Texture> texture;
+    Rect region;         // in texture pixels
+    Vec2 pivot{0.5f, 0.5f};
+};
+
+// Layout of a UI element inside its parent's rectangle (anchors 0..1 of the parent's size).
+class RectTransform : public Component {
+public:
+    Vec2 anchor_min{0.5f, 0.5f};
+    Vec2 anchor_max{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchored_position{};  // pivot offset from the anchor reference point, canvas units
+    Vec2 size_delta{100, 100};  // size beyond the anchors' span, canvas units
+    // The rectangle in the parent's space (x, y of the lower-left corner, y up).
+    Rect rect_in(const Rect& parent) const;
+    // The rectangle in canvas units (walks up to the canvas), y up from the bottom.
+    Rect canvas_rect() const;
+};
+
+class Canvas : public Component {
+public:
+    Vec2 reference_resolution{1280, 720};  // canvas units scale with the window
+    float match_width_or_height = 0.5f;
+    int sort_order = 0;
+    bool enabled = true;
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                        LowerLeft, LowerCenter, LowerRight };
+
+class Graphic : public Component {
+public:
+    Color color{1, 1, 1, 1};
+    bool enabled = true;
+    bool raycast_target = true;
+};
+
+class Text : public Graphic {
+public:
+    std::string text;
+    int font_size = 28;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool bold = false;
+};
+
+class Image : public Graphic {
+public:
+    std::shared_ptr<Sprite> sprite;
+    enum class Type { Simple, Filled } type = Type::Simple;
+    float fill_amount = 1.0f;  // Filled: share shown, left to right
+};
+
+class RawImage : public Graphic {
+public:
+    std::shared_ptr<Texture> texture;
+};
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    Color normal_color{1, 1, 1, 1};
+    Color pressed_color{0.78f, 0.78f, 0.78f, 1};
+    Color disabled_color{0.78f, 0.78f, 0.78f, 0.5f};
+    bool pressed = false;  // held down by a pointer (set by the front end)
+    void add_listener(std::function<void()> handler) { on_click_.push_back(std::move(handler)); }
+    void remove_all_listeners() { on_click_.clear(); }
+    // A completed press: runs the handlers when interactable and active; returns whether it ran.
+    bool click();
+
+private:
+    std::vector<std::function<void()>> on_click_;
+};
+
+// The immediate-mode GUI pass: behaviours call these from on_gui(); the front end draws the
+// collected commands over everything else, lowest depth on top.
+namespace Gui {
+struct Command {
+    enum class Kind { Box, Label, Texture } kind;
+    Rect rect;  // screen pixels, y down from the top-left corner
+    std::string text;
+    std::shared_ptr<Texture> texture;
+    Color color;
+    int depth;
+};
+void box(const Rect& screen_rect, const std::string& text);
+void label(const Rect& screen_rect, const std::string& text);
+void draw_texture(const Rect& screen_rect, std::shared_ptr<Texture> texture);
+void set_color(Color c);
+Color color();
+void set_depth(int depth);
+int depth();
+// This frame's commands (the frame loop clears them at the start of each GUI pass).
+const std::vector<Command>& commands();
+void clear_commands();
+}  // namespace Gui
+
+// The screen (window) size in pixels.
+namespace Screen {
+int width();
+int height();
+void set_size(int w, int h);  // the front end reports the window size
+}  // namespace Screen

@@ -1,0 +1,286 @@
+// The SQLite back end and its opener: persistence, crash safety, recovery and fallbacks.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "engine/store/StoreOpener.h"
+#include "platform/Log.h"
+#include "platform/PrefStore.h"
+#include "store/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<fs::path> files_starting_with(const fs::path& dir, const std::string& prefix) {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+// Runs one query on a closed store's file with SQLite directly and returns the first column.
+std::string query(const fs::path& db_path, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string out = "<error>";
+    if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+class SqliteStoreTest : public ::testing::Test {
+protected:
+    void open() { PrefStore::use_backend(open_store(dir.str())); }
+    void close() { PrefStore::shutdown(); }
+    void TearDown() override { PrefStore::reset_in_memory(); }
+    fs::path prefs_file() const { return dir.path() / kPrefsFileName; }
+    TempDir dir;
+};
+
+TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
+    struct Value {
+        std::string key;
+        bool is_float;
+        int32_t i;
+        float f;
+    };
+    const Value values[] = {
+        {"Veltrano_Bus_Total_Cash", false, 1500, 0},
+        {"Zero", false, 0, 0},
+        {"IntMin", false, std::numeric_limits<int32_t>::min(), 0},
+        {"IntMax", false, std::numeric_limits<int32_t>::max(), 0},
+        {"Veltrano_Bus_Total_Distance", true, 0, 1234.5678f},
+        {"Tenth", true, 0, 0.1f},
+        {"NegativeZero", true, 0, -0.0f},
+        {"Tiny", true, 0, std::numeric_limits<float>::denorm_min()},
+        {"Huge", true, 0, -std::numeric_limits<float>::max()},
+        {"Infinite", true, 0, std::numeric_limits<float>::infinity()},
+        {"NotANumber", true, 0, std::numeric_limits<float>::quiet_NaN()},
+        // Keys go through bound parameters, so any text is just a key.
+        {"it's\"; DROP TABLE prefs; --", false, 77, 0},
+        {"Straße \xE2\x80\xAF 車", true, 0, 2.0f},
+    };
+    open();
+    ASSERT_TRUE(PrefStore::persistent());
+    PrefStore::set_float("Changes", 1.5f);
+    PrefStore::commit();
+    for (auto& v : values) {
+        if (v.is_float)
+            PrefStore::set_float(v.key, v.f);
+        else
+            PrefStore::set_int(v.key, v.i);
+    }
+    PrefStore::set_int("Changes", 8);  // a later frame changes the kind
+    PrefStore::commit();
+    close();
+
+    EXPECT_EQ(query(prefs_file(), "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(query(prefs_file(), "SELECT group_concat(name) FROM sqlite_master"
+                                  " WHERE type = 'table'"),
+              "prefs");
+
+    open();
+    for (auto& v : values) {
+        SCOPED_TRACE(v.key);
+        EXPECT_TRUE(PrefStore::has_key(v.key));
+        if (v.is_float)
+            EXPECT_EQ(std::bit_cast<uint32_t>(PrefStore::get_float(v.key)),
+                      std::bit_cast<uint32_t>(v.f));
+        else
+            EXPECT_EQ(PrefStore::get_int(v.key), v.i);
+    }
+    LogCapture log;
+    EXPECT_EQ(PrefStore::get_int("Changes"), 8);
+    EXPECT_EQ(log.count(LogLevel::Warning), 0u);  // stored as an int again
+    EXPECT_EQ(PrefStore::get_int("NeverWritten"), 0);
+    EXPECT_EQ(PrefStore::get_float("NeverWritten"), 0.0f);
+}
+
+// The child: frame after frame, set both counters and commit, then report the frame.
+[[noreturn]] void run_distance_writer(const std::string& dir, int report_fd) {
+    PrefStore::use_backend(open_store(dir));
+    if (!PrefStore::persistent()) _exit(2);
+    int32_t frame = PrefStore::get_int("Veltrano_Bus_Distance");
+    for (;;) {
+        ++frame;
+        PrefStore::set_float("Veltrano_Bus_Total_Distance", static_cast<float>(frame) * 0.25f);
+        PrefStore::set_int("Veltrano_Bus_Distance", frame);
+        PrefStore::commit();
+        if (write(report_fd, &frame, sizeof frame) != sizeof frame) _exit(3);
+    }
+}
+
+TEST_F(SqliteStoreTest, KilledWriterLosesNoCommittedFrame) {
+    int32_t start = 0;
+    // Several kills at different points, each continuing from what the last one left.
+    for (int frames_before_kill : {50, 333, 1201}) {
+        SCOPED_TRACE(frames_before_kill);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            run_distance_writer(dir.str(), fds[1]);
+        }
+        ::close(fds[1]);
+        int32_t last_reported = start;
+        bool killed = false;
+        int32_t frame;
+        // Reads reports until the kill point, then drains what was sent before death.
+        while (read(fds[0], &frame, sizeof frame) == sizeof frame) {
+            last_reported = frame;
+            if (!killed && frame >= start + frames_before_kill) {
+                kill(pid, SIGKILL);
+                killed = true;
+            }
+        }
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(killed) << "the writer stopped early, status " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        LogCapture log;
+        open();
+        ASSERT_TRUE(PrefStore::persistent());
+        EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 0u);
+        int32_t distance = PrefStore::get_int("Veltrano_Bus_Distance");
+        // Every reported frame was committed; at most one more committed before its report.
+        EXPECT_GE(distance, last_reported);
+        EXPECT_LE(distance, last_reported + 1);
+        EXPECT_EQ(PrefStore::get_float("Veltrano_Bus_Total_Distance"),
+                  static_cast<float>(distance) * 0.25f);
+        close();
+        start = distance;
+    }
+    EXPECT_EQ(query(prefs_file(), "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(files_starting_with(dir.path(), "prefs.sqlite.corrupt").empty());
+}
+
+// A real store file holding enough keys to span many pages.
+void write_real_store(const std::string& dir) {
+    PrefStore::use_backend(open_store(dir));
+    for (int i = 0; i < 3000; ++i) PrefStore::set_int("LevelBestTime" + std::to_string(i), i);
+    PrefStore::commit();
+    PrefStore::shutdown();  // last connection closed: the log is folded into the file
+}
+
+TEST_F(SqliteStoreTest, CorruptFileIsMovedAsideAndAFreshStoreStarted) {
+    struct Case {
+        const char* name;
+        void (*damage)(const std::string& dir, const fs::path& file);
+    } cases[] = {
+        {"garbage bytes",
+         [](const std::string&, const fs::path& file) {
+             std::string junk;
+             for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 7919 + 13) % 251);
+             write_file(file, junk);
+         }},
+        {"truncated real file",
+         [](const std::string& d, const fs::path& file) {
+             write_real_store(d);
+             fs::resize_file(file, fs::file_size(file) / 2);
+         }},
+        {"real file with a damaged page",
+         [](const std::string& d, const fs::path& file) {
+             write_real_store(d);
+             std::string bytes = read_file(file);
+             for (size_t i = 3 * 4096; i < 4 * 4096 && i < bytes.size(); ++i) bytes[i] = '\x5a';
+             write_file(file, bytes);
+         }},
+        {"SQLite file of another program",
+         [](const std::string&, const fs::path& file) {
+             sqlite3* db = nullptr;
+             sqlite3_open(file.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, data BLOB)", nullptr, nullptr,
+                          nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        fs::path file = d.path() / kPrefsFileName;
+        c.damage(d.str(), file);
+        std::string damaged = read_file(file);
+
+        LogCapture log;
+        PrefStore::use_backend(open_store(d.str()));
+        EXPECT_TRUE(PrefStore::persistent());
+        EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+        EXPECT_TRUE(log.contains("moved to"));
+        auto aside = files_starting_with(d.path(), "prefs.sqlite.corrupt-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(read_file(aside[0]), damaged);  // kept as it was
+
+        // The fresh store starts empty and keeps what is written to it.
+        EXPECT_EQ(PrefStore::get_int("LevelBestTime7"), 0);
+        PrefStore::set_int("Veltrano_Bus_Total_Cash", 250);
+        PrefStore::commit();
+        PrefStore::shutdown();
+        log.clear();
+        PrefStore::use_backend(open_store(d.str()));
+        EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 250);
+        EXPECT_EQ(log.count(LogLevel::Warning), 0u);
+        PrefStore::reset_in_memory();
+    }
+}
+
+TEST_F(SqliteStoreTest, UnusableDirectoryFallsBackToMemoryWithAnError) {
+    // Made impossible by the file system itself, so it holds for root too.
+    fs::path regular_file = dir.path() / "not_a_dir";
+    write_file(regular_file, "x");
+    fs::create_directories(dir.path() / "blocked" / kPrefsFileName);
+    struct Case {
+        const char* name;
+        fs::path data_dir;
+    } cases[] = {
+        {"below a regular file", regular_file / "sub"},
+        {"is a regular file", regular_file},
+        {"prefs.sqlite is a directory", dir.path() / "blocked"},
+        {"empty path", fs::path()},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        PrefStore::use_backend(open_store(c.data_dir.string()));
+        EXPECT_FALSE(PrefStore::persistent());
+        EXPECT_EQ(log.count(LogLevel::Error), 1u);
+        EXPECT_TRUE(log.contains("progress will not be kept"));
+        // The game goes on in memory.
+        PrefStore::set_int("Veltrano_Bus_Total_Cash", 40);
+        PrefStore::commit();
+        EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 40);
+        EXPECT_EQ(log.count(LogLevel::Error), 1u);
+        PrefStore::reset_in_memory();
+    }
+    EXPECT_EQ(read_file(regular_file), "x");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "blocked" / kPrefsFileName));
+}
+
+}  // namespace
