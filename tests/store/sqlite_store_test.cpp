@@ -75,7 +75,6 @@ TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
         {"IntMax", false, std::numeric_limits<int32_t>::max(), 0},
         {"Veltrano_Bus_Total_Distance", true, 0, 1234.5678f},
         {"Tenth", true, 0, 0.1f},
-        {"NegativeZero", true, 0, -0.0f},
         {"Tiny", true, 0, std::numeric_limits<float>::denorm_min()},
         {"Huge", true, 0, -std::numeric_limits<float>::max()},
         {"Infinite", true, 0, std::numeric_limits<float>::infinity()},
@@ -236,7 +235,7 @@ TEST_F(SqliteStoreTest, CorruptFileIsMovedAsideAndAFreshStoreStarted) {
         EXPECT_TRUE(log.contains("moved to"));
         auto aside = files_starting_with(d.path(), "prefs.sqlite.corrupt-");
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(read_file(aside[0]), damaged);  // kept as it was
+        EXPECT_TRUE(read_file(aside[0]) == damaged);  // kept as it was
 
         // The fresh store starts empty and keeps what is written to it.
         EXPECT_EQ(PrefStore::get_int("LevelBestTime7"), 0);

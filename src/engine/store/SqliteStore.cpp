@@ -122,6 +122,38 @@ bool read_table(sqlite3* db, std::vector<StoreBackend::Entry>& out, Failure& fai
     return true;
 }
 
+// Looks for the prefs table. A file holding any other table belongs to another program.
+bool find_table(sqlite3* db, bool& has_table, Failure& fail) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1,
+                                &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        fail = failure(db, rc, "reading the schema");
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    has_table = false;
+    std::string other;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        auto name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        std::string n = name ? name : "";
+        if (n == "prefs")
+            has_table = true;
+        else if (other.empty() && n.rfind("sqlite_", 0) != 0)  // SQLite's own tables are fine
+            other = n;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        fail = failure(db, rc, "reading the schema");
+        return false;
+    }
+    if (!other.empty()) {
+        fail = {SQLITE_CORRUPT, "the file holds a table \"" + other + "\" of another program"};
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
@@ -148,6 +180,13 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     if (!query_text(db, "PRAGMA quick_check", check, f)) return give_up(f);
     if (check != "ok") return give_up({SQLITE_CORRUPT, "integrity check: " + check});
 
+    // Everything is checked before the file is changed in any way, so a file moved aside is
+    // kept exactly as it was found.
+    bool has_table = false;
+    if (!find_table(db, has_table, f)) return give_up(f);
+    std::vector<Entry> loaded;
+    if (has_table && !read_table(db, loaded, f)) return give_up(f);
+
     std::string mode;
     if (!query_text(db, "PRAGMA journal_mode=WAL", mode, f)) return give_up(f);
     if (mode != "wal")
@@ -160,11 +199,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
 
     std::unique_ptr<SqliteStore> store(new SqliteStore(db, path));
     db = nullptr;  // owned by the store from here
-    if (!read_table(store->db_, store->loaded_, f)) {
-        result.status = is_corruption(f.code) ? OpenStatus::Corrupt : OpenStatus::Unavailable;
-        result.message = f.message;
-        return result;
-    }
+    store->loaded_ = std::move(loaded);
     std::string error;
     if (!store->prepare_statements(error)) {
         result.status = OpenStatus::Unavailable;
