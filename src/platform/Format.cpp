@@ -184,8 +184,15 @@ std::string number(double value, std::string_view pattern, const NumberLocale& l
 }
 
 std::string minutes_seconds(TimeSpan span) {
-    if (span < TimeSpan{}) return "-" + minutes_seconds(TimeSpan::from_milliseconds(-span.total_milliseconds()));
-    return number(span.minutes(), "00") + ":" + number(span.seconds(), "00");
+    std::string out;
+    if (span < TimeSpan{}) {
+        out.push_back('-');
+        span = TimeSpan::from_milliseconds(-span.total_milliseconds());
+    }
+    out += number(span.minutes(), "00");
+    out += ':';
+    out += number(span.seconds(), "00");
+    return out;
 }
 
 }  // namespace Format
