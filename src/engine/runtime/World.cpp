@@ -34,12 +34,17 @@ struct DelayedCall {
 
 namespace {
 World* g_current = nullptr;
+std::vector<World*> g_live_worlds;  // so that destroying a world never leaves a dangling current
 constexpr double kWaitEpsilon = 1e-5;  // float frame sums land a hair short of exact waits
 }  // namespace
 
-World::World() { make_current(); }
+World::World() {
+    g_live_worlds.push_back(this);
+    make_current();
+}
 
 World::~World() {
+    make_current();  // destroy hooks run against this world
     // Destroy everything (kept objects too) with their hooks, then release.
     pending_load_.clear();
     bg_load_.clear();
@@ -50,7 +55,8 @@ World::~World() {
         if (e->handle) e->handle.destroy();
     sequences_.clear();
     objects_.clear();
-    if (g_current == this) g_current = previous_current_;
+    std::erase(g_live_worlds, this);
+    g_current = g_live_worlds.empty() ? nullptr : g_live_worlds.back();
 }
 
 World& World::current() {
@@ -62,10 +68,7 @@ World& World::current() {
     return *g_current;
 }
 World* World::current_or_null() { return g_current; }
-void World::make_current() {
-    if (g_current != this) previous_current_ = g_current;
-    g_current = this;
-}
+void World::make_current() { g_current = this; }
 
 void World::add_system(WorldSystem* s) { systems_.push_back(s); }
 void World::remove_system(WorldSystem* s) { std::erase(systems_, s); }

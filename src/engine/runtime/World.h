@@ -154,7 +154,6 @@ private:
     uint64_t frame_ = 0;
     int max_physics_steps_ = 8;
     Phase phase_ = Phase::Idle;
-    World* previous_current_ = nullptr;
     AudioOutput* audio_output_ = nullptr;
     InputSource* input_source_ = nullptr;
     void advance_animations();
