@@ -3,10 +3,15 @@
 // settings and its on-screen driving controls. Implemented on the physics engine in
 // engine/vehicle/; the play scene adjusts it only through VehicleRunState.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "platform/Behaviour.h"
 #include "platform/Physics.h"
+
+namespace engine {
+class VehicleSim;
+}
 
 // Consulted by the package every frame once installed; the play scene provides it. Without one
 // installed (a driving sandbox) the package drives freely.
@@ -26,7 +31,7 @@ VehicleRunState* run_state();
 struct VehicleTuning {
     float mass = 2600;              // kg
     float engine_force = 9000;      // N at full gas in first gear
-    float brake_force = 160;        // per wheel
+    float brake_force = 160;        // per wheel; 160 brakes the bus at about 8 m/s^2
     float max_speed_kmh = 110;
     float reverse_speed_kmh = 30;
     float max_steer_degrees = 32;
@@ -67,10 +72,24 @@ public:
     bool external_input = false;
     int grounded_wheels() const;
 
+    VehicleController();
+    ~VehicleController() override;
+    void on_create() override;
+    void on_begin() override;
+    void on_update() override;
+    void on_enable() override;
+    void on_disable() override;
+    void on_destroy() override;
+
 protected:
     bool engine_running_ = true;
     int gear_ = 0;
     float speed_kmh_ = 0;
+
+private:
+    friend class engine::VehicleSim;
+    std::unique_ptr<engine::VehicleSim> sim_;  // the raycast-suspension simulation
+    float reverse_hold_ = 0;                    // semi-automatic: time the pedal asked to reverse
 };
 
 class VehicleCamera : public Behaviour {
@@ -92,8 +111,18 @@ public:
     // Whether the look-back view shows now (key, or a stopped run in third-person mode).
     bool looking_back() const;
 
+    void on_late_update() override;
+    void on_enable() override;
+    void on_disable() override;
+
 protected:
     Handle<SceneObject> target_;
+
+private:
+    float yaw_ = 0;     // current orbit yaw, degrees
+    float cam_y_ = 0;   // current camera height (world)
+    bool placed_ = false;
+    float target_yaw(bool& valid) const;
 };
 
 // Shared settings of the package: the on-screen control mode, in the package's own order.
@@ -126,4 +155,8 @@ public:
     DrivingControlButton* wheel = nullptr;
     // Clears the pressed state of gas and brake (a resume must not drive off by itself).
     void ClearPedals();
+
+    void on_update() override;
+    void on_enable() override;
+    void on_disable() override;
 };

@@ -1,0 +1,841 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/Behaviour.h"
+#include "platform/Time.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<PhysicsWorld*>& instances() {
+    static std::vector<PhysicsWorld*> list;
+    return list;
+}
+
+// Collision groups: dynamic bodies meet everything; static and kinematic ground meets only
+// dynamic bodies (and rays); triggers meet only dynamic bodies.
+constexpr int kGroupDynamic = 1;
+constexpr int kGroupFixed = 2;
+constexpr int kGroupTrigger = 4;
+constexpr int kRayGroup = 8;
+constexpr int kMaskDynamic = kGroupDynamic | kGroupFixed | kGroupTrigger | kRayGroup;
+constexpr int kMaskFixed = kGroupDynamic | kRayGroup;
+constexpr int kMaskTrigger = kGroupDynamic;
+
+// A new trigger overlap needs real penetration; a collision counts from touching distance.
+constexpr float kTriggerEnterDistance = 0.0f;
+constexpr float kCollisionEnterDistance = 0.005f;
+
+btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
+btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quat from_bt(const btQuaternion& q) { return Quat{q.w(), q.x(), q.y(), q.z()}.normalized(); }
+Vec3 mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+Vec3 vabs(Vec3 a) { return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}; }
+
+// Sum of the transform versions up the hierarchy: it changes whenever any of them changes.
+uint64_t version_sum(const SceneObject& o) {
+    uint64_t s = 0;
+    for (const SceneObject* p = &o; p; p = p->parent()) s += p->transform().version() + 1;
+    return s;
+}
+
+struct ShapeKey {
+    ColliderShape shape = ColliderShape::Box;
+    Vec3 center{}, size{}, scale{};
+    float radius = 0, height = 0;
+    int direction = 1;
+    bool trigger = false;
+    float friction = 0;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+ShapeKey key_of(const Collider& c) {
+    return {c.shape, c.center, c.size, c.object().transform().lossy_scale(), c.radius,
+            c.height, c.direction, c.is_trigger, c.friction};
+}
+
+// The collider's shape centred on its own origin (its centre offset is applied by the caller).
+std::unique_ptr<btCollisionShape> basic_shape(const ShapeKey& k) {
+    Vec3 s = vabs(k.scale);
+    switch (k.shape) {
+        case ColliderShape::Box: {
+            Vec3 h = mul(vabs(k.size), s) * 0.5f;
+            h = {std::max(h.x, 0.005f), std::max(h.y, 0.005f), std::max(h.z, 0.005f)};
+            return std::make_unique<btBoxShape>(bt(h));
+        }
+        case ColliderShape::Sphere:
+            return std::make_unique<btSphereShape>(
+                std::max(0.005f, std::fabs(k.radius) * std::max({s.x, s.y, s.z})));
+        case ColliderShape::Capsule: {
+            int d = std::clamp(k.direction, 0, 2);
+            float axis_scale = d == 0 ? s.x : d == 1 ? s.y : s.z;
+            float side_scale = d == 0 ? std::max(s.y, s.z) : d == 1 ? std::max(s.x, s.z)
+                                                                    : std::max(s.x, s.y);
+            float r = std::max(0.005f, std::fabs(k.radius) * side_scale);
+            float cyl = std::max(0.0f, std::fabs(k.height) * axis_scale - 2 * r);
+            if (d == 0) return std::make_unique<btCapsuleShapeX>(r, cyl);
+            if (d == 2) return std::make_unique<btCapsuleShapeZ>(r, cyl);
+            return std::make_unique<btCapsuleShape>(r, cyl);
+        }
+    }
+    return std::make_unique<btSphereShape>(0.5f);
+}
+
+float volume_of(const ShapeKey& k) {
+    Vec3 s = vabs(k.scale);
+    switch (k.shape) {
+        case ColliderShape::Box: {
+            Vec3 e = mul(vabs(k.size), s);
+            return std::max(1e-6f, e.x * e.y * e.z);
+        }
+        case ColliderShape::Sphere: {
+            float r = k.radius * std::max({s.x, s.y, s.z});
+            return std::max(1e-6f, 4.18879f * r * r * r);
+        }
+        case ColliderShape::Capsule: return std::max(1e-6f, k.radius * k.radius * k.height * 3.14159f);
+    }
+    return 1;
+}
+
+// A single shape placed off the body origin, kept convex and non-compound so that continuous
+// collision detection still applies to the body.
+std::unique_ptr<btCollisionShape> offset_convex(const ShapeKey& k, const btTransform& t) {
+    btCollisionShape* base = nullptr;
+    auto b = basic_shape(k);
+    base = b.get();
+    if (k.shape == ColliderShape::Box) {
+        auto* box = static_cast<btBoxShape*>(base);
+        btVector3 h = box->getHalfExtentsWithMargin();
+        float m = 0.04f;
+        btVector3 hi(std::max(h.x() - m, 0.002f), std::max(h.y() - m, 0.002f),
+                     std::max(h.z() - m, 0.002f));
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (int i = 0; i < 8; ++i) {
+            btVector3 p((i & 1) ? hi.x() : -hi.x(), (i & 2) ? hi.y() : -hi.y(),
+                        (i & 4) ? hi.z() : -hi.z());
+            hull->addPoint(t * p, false);
+        }
+        hull->recalcLocalAabb();
+        hull->setMargin(m);
+        return hull;
+    }
+    if (k.shape == ColliderShape::Sphere) {
+        btVector3 pos = t.getOrigin();
+        btScalar r = static_cast<btSphereShape*>(base)->getRadius();
+        return std::make_unique<btMultiSphereShape>(&pos, &r, 1);
+    }
+    auto* cap = static_cast<btCapsuleShape*>(base);
+    int axis = cap->getUpAxis();
+    btVector3 a(0, 0, 0);
+    a[axis] = cap->getHalfHeight();
+    btVector3 pos[2] = {t * a, t * -a};
+    btScalar r[2] = {cap->getRadius(), cap->getRadius()};
+    return std::make_unique<btMultiSphereShape>(pos, r, 2);
+}
+
+struct ColRec;
+
+// One Bullet object: a rigid body (dynamic, or kinematic), a fixed collider, or a trigger.
+struct BodyRec {
+    enum class Kind { Dynamic, Fixed, Trigger } kind = Kind::Fixed;
+    RigidBody* rb = nullptr;      // Dynamic
+    ColRec* col = nullptr;        // Fixed and Trigger: their collider
+    std::vector<uint64_t> child_ids;  // collider ids in compound child order (Dynamic)
+    std::unique_ptr<btCollisionObject> obj;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    btCollisionShape* root_shape = nullptr;
+    bool compound = false;
+    bool in_world = false;
+    bool kinematic = false;
+    uint64_t versions = 0;  // version_sum when the pose was last put in or written back
+    Vec3 pos{};
+    Quat rot{};
+    Vec3 com{};
+    uint64_t config_version = ~0ull;
+    // Dynamic bodies: what the shape was built from, to notice changes.
+    struct Part {
+        uint64_t id;
+        ShapeKey key;
+        Vec3 rel_pos;
+        Quat rel_rot;
+        bool operator==(const Part&) const = default;
+    };
+    std::vector<Part> parts;
+    float mass = 0;
+    bool gravity = true;
+    ShapeKey key;  // Fixed / Trigger
+    btTransform prev_pose, cur_pose;  // for draw interpolation
+    bool has_prev = false;
+};
+
+struct ColRec {
+    Collider* c = nullptr;
+    uint64_t id = 0;
+    std::unique_ptr<BodyRec> own;  // Fixed or Trigger object
+    RigidBody* owner_rb = nullptr;  // computed every step
+};
+
+struct PairKey {
+    uint64_t a, b;
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator==(const PairKey&) const = default;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+    uint64_t next_id = 1;
+    std::vector<std::unique_ptr<ColRec>> colliders;  // attach order
+    std::unordered_map<uint64_t, ColRec*> by_id;
+    std::unordered_map<const Collider*, ColRec*> by_collider;
+    std::vector<std::unique_ptr<BodyRec>> bodies;  // rigid bodies, attach order
+    std::unordered_map<const RigidBody*, BodyRec*> by_rb;
+    std::set<PairKey> current_pairs;
+    std::vector<PairKey> entered;
+
+    Impl() {
+        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver,
+                                                          &config);
+        world->setGravity(btVector3(0, PhysicsWorld::kGravity, 0));
+        // Static ground never moves by itself: its bounding boxes are refreshed when we move it.
+        world->setForceUpdateAllAabbs(false);
+    }
+
+    void remove_from_world(BodyRec& b) {
+        if (!b.in_world) return;
+        if (auto* r = btRigidBody::upcast(b.obj.get()))
+            world->removeRigidBody(r);
+        else
+            world->removeCollisionObject(b.obj.get());
+        b.in_world = false;
+    }
+    void add_to_world(BodyRec& b) {
+        if (b.in_world || !b.obj) return;
+        if (b.kind == BodyRec::Kind::Trigger) {
+            world->addCollisionObject(b.obj.get(), kGroupTrigger, kMaskTrigger);
+        } else if (auto* r = btRigidBody::upcast(b.obj.get())) {
+            bool dynamic = b.kind == BodyRec::Kind::Dynamic && !b.kinematic;
+            world->addRigidBody(r, dynamic ? kGroupDynamic : kGroupFixed,
+                                dynamic ? kMaskDynamic : kMaskFixed);
+        }
+        b.in_world = true;
+        world->updateSingleAabb(b.obj.get());
+    }
+    void drop_pairs(uint64_t id) {
+        std::erase_if(current_pairs, [id](const PairKey& k) { return k.a == id || k.b == id; });
+    }
+    Collider* resolve(const BodyRec* b, int index) const {
+        if (!b) return nullptr;
+        uint64_t id = 0;
+        if (b->kind != BodyRec::Kind::Dynamic) {
+            id = b->col ? b->col->id : 0;
+        } else if (!b->child_ids.empty()) {
+            size_t i = b->compound && index >= 0 && static_cast<size_t>(index) < b->child_ids.size()
+                           ? static_cast<size_t>(index)
+                           : 0;
+            id = b->child_ids[i];
+        }
+        auto it = by_id.find(id);
+        return it == by_id.end() ? nullptr : it->second->c;
+    }
+    uint64_t resolve_id(const BodyRec* b, int index) const {
+        Collider* c = resolve(b, index);
+        return c ? by_collider.at(c)->id : 0;
+    }
+};
+
+// ---------------------------------------------------------------- life
+
+PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<Impl>()) {
+    dynamics_ = impl_->world.get();
+    instances().push_back(this);
+    // Components that exist already (the physics world may be added to a running world).
+    for (auto& o : world.objects())
+        for (auto& c : o->components())
+            if (!c->is_destroyed()) component_attached(*c);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto* l : std::vector(listeners_)) l->detached(*this);
+    listeners_.clear();
+    world_.remove_system(this);
+    for (auto& b : impl_->bodies) impl_->remove_from_world(*b);
+    for (auto& c : impl_->colliders)
+        if (c->own) impl_->remove_from_world(*c->own);
+    std::erase(instances(), this);
+}
+
+PhysicsWorld* PhysicsWorld::current() {
+    auto& list = instances();
+    World* w = World::current_or_null();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (&(*it)->world_ == w) return *it;
+    return list.empty() ? nullptr : list.back();
+}
+
+void PhysicsWorld::add_listener(PhysicsStepListener* l) {
+    if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end())
+        listeners_.push_back(l);
+}
+void PhysicsWorld::remove_listener(PhysicsStepListener* l) { std::erase(listeners_, l); }
+
+void PhysicsWorld::component_attached(Component& c) {
+    if (auto* col = dynamic_cast<Collider*>(&c)) {
+        if (impl_->by_collider.count(col)) return;
+        auto r = std::make_unique<ColRec>();
+        r->c = col;
+        r->id = impl_->next_id++;
+        impl_->by_id[r->id] = r.get();
+        impl_->by_collider[col] = r.get();
+        impl_->colliders.push_back(std::move(r));
+    } else if (auto* rb = dynamic_cast<RigidBody*>(&c)) {
+        if (impl_->by_rb.count(rb)) return;
+        auto b = std::make_unique<BodyRec>();
+        b->kind = BodyRec::Kind::Dynamic;
+        b->rb = rb;
+        impl_->by_rb[rb] = b.get();
+        impl_->bodies.push_back(std::move(b));
+    }
+}
+
+void PhysicsWorld::component_destroyed(Component& c) {
+    if (auto* col = dynamic_cast<Collider*>(&c)) {
+        auto it = impl_->by_collider.find(col);
+        if (it == impl_->by_collider.end()) return;
+        ColRec* r = it->second;
+        if (r->own) impl_->remove_from_world(*r->own);
+        impl_->drop_pairs(r->id);
+        impl_->by_id.erase(r->id);
+        impl_->by_collider.erase(it);
+        std::erase_if(impl_->colliders, [r](auto& p) { return p.get() == r; });
+    } else if (auto* rb = dynamic_cast<RigidBody*>(&c)) {
+        auto it = impl_->by_rb.find(rb);
+        if (it == impl_->by_rb.end()) return;
+        BodyRec* b = it->second;
+        impl_->remove_from_world(*b);
+        for (uint64_t id : b->child_ids) impl_->drop_pairs(id);
+        impl_->by_rb.erase(it);
+        std::erase_if(impl_->bodies, [b](auto& p) { return p.get() == b; });
+    }
+}
+
+btRigidBody* PhysicsWorld::bullet_body(const RigidBody& rb) const {
+    auto it = impl_->by_rb.find(&rb);
+    if (it == impl_->by_rb.end() || !it->second->in_world) return nullptr;
+    return btRigidBody::upcast(it->second->obj.get());
+}
+
+// ---------------------------------------------------------------- sync
+
+namespace {
+
+btTransform pose_of(const SceneObject& o) {
+    const Transform& t = o.transform();
+    return btTransform(bt(t.rotation()), bt(t.position()));
+}
+
+// World transform of a fixed collider or trigger: its object's pose with the centre offset.
+btTransform collider_pose(const Collider& c, const ShapeKey& k) {
+    btTransform t = pose_of(c.object());
+    return t * btTransform(btQuaternion::getIdentity(), bt(mul(k.center, k.scale)));
+}
+
+}  // namespace
+
+void PhysicsWorld::sync_to_bullet(float step) {
+    Impl& m = *impl_;
+    std::unordered_map<const RigidBody*, std::vector<ColRec*>> body_colliders;
+
+    // Fixed colliders and triggers: one Bullet object each.
+    for (auto& up : m.colliders) {
+        ColRec& r = *up;
+        Collider& c = *r.c;
+        bool live = c.enabled() && c.object().active_in_hierarchy() && !c.is_destroyed();
+        r.owner_rb = c.attached_body();
+        if (r.owner_rb && !c.is_trigger) {
+            if (r.own) {  // it was standalone before it got a body
+                m.remove_from_world(*r.own);
+                r.own.reset();
+                m.drop_pairs(r.id);
+            }
+            if (live) body_colliders[r.owner_rb].push_back(&r);
+            continue;
+        }
+        if (!live) {
+            if (r.own && r.own->in_world) {
+                m.remove_from_world(*r.own);
+                m.drop_pairs(r.id);
+            }
+            continue;
+        }
+        ShapeKey key = key_of(c);
+        bool trigger = c.is_trigger;
+        if (!r.own || r.own->key != key) {
+            if (r.own) m.remove_from_world(*r.own);
+            auto b = std::make_unique<BodyRec>();
+            b->kind = trigger ? BodyRec::Kind::Trigger : BodyRec::Kind::Fixed;
+            b->col = &r;
+            b->key = key;
+            auto shape = basic_shape(key);
+            b->root_shape = shape.get();
+            btTransform pose = collider_pose(c, key);
+            if (trigger) {
+                auto o = std::make_unique<btCollisionObject>();
+                o->setCollisionShape(b->root_shape);
+                o->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                     btCollisionObject::CF_STATIC_OBJECT);
+                o->setWorldTransform(pose);
+                b->obj = std::move(o);
+            } else {
+                btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, b->root_shape);
+                ci.m_startWorldTransform = pose;
+                ci.m_friction = c.friction;
+                ci.m_restitution = 0;
+                b->obj = std::make_unique<btRigidBody>(ci);
+            }
+            b->obj->setUserPointer(b.get());
+            b->shapes.push_back(std::move(shape));
+            b->versions = version_sum(c.object());
+            b->pos = c.object().transform().position();
+            b->rot = c.object().transform().rotation();
+            r.own = std::move(b);
+        }
+        BodyRec& b = *r.own;
+        uint64_t v = version_sum(c.object());
+        bool moved = false;
+        if (v != b.versions) {
+            b.versions = v;
+            Vec3 p = c.object().transform().position();
+            Quat q = c.object().transform().rotation();
+            moved = !(p == b.pos) || !(q == b.rot);
+            b.pos = p;
+            b.rot = q;
+        }
+        auto* body = btRigidBody::upcast(b.obj.get());
+        if (moved && body && !b.kinematic) {
+            // A fixed collider that moves becomes kinematic: it carries what rests on it.
+            m.remove_from_world(b);
+            body->setCollisionFlags((body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                    btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->setActivationState(DISABLE_DEACTIVATION);
+            b.kinematic = true;
+        }
+        if (!b.in_world) {
+            b.obj->setWorldTransform(collider_pose(c, key));
+            if (body) body->setInterpolationWorldTransform(body->getWorldTransform());
+            m.add_to_world(b);
+            if (!body) b.obj->setActivationState(DISABLE_DEACTIVATION);
+            continue;
+        }
+        if (moved) {
+            btTransform next = collider_pose(c, key);
+            if (body && b.kinematic) {
+                btVector3 lin, ang;
+                btTransformUtil::calculateVelocity(body->getInterpolationWorldTransform(), next,
+                                                   step, lin, ang);
+                body->setLinearVelocity(lin);
+                body->setAngularVelocity(ang);
+            }
+            b.obj->setWorldTransform(next);
+            m.world->updateSingleAabb(b.obj.get());
+        } else if (body && b.kinematic) {
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
+        }
+    }
+
+    // Rigid bodies: a convex shape or a compound of their colliders.
+    for (auto& up : m.bodies) {
+        BodyRec& b = *up;
+        RigidBody& rb = *b.rb;
+        SceneObject& ro = rb.object();
+        auto found = body_colliders.find(&rb);
+        bool live = ro.active_in_hierarchy() && found != body_colliders.end();
+        if (!live) {
+            if (b.in_world) {
+                m.remove_from_world(b);
+                for (uint64_t id : b.child_ids) m.drop_pairs(id);
+            }
+            continue;
+        }
+        const Transform& rt = ro.transform();
+        Vec3 rpos = rt.position();
+        Quat rrot = rt.rotation();
+        Quat inv = rrot.inverse();
+        std::vector<BodyRec::Part> parts;
+        for (ColRec* cr : found->second) {
+            const Transform& ct = cr->c->object().transform();
+            BodyRec::Part p{cr->id, key_of(*cr->c), {}, {}};
+            if (&cr->c->object() == &ro) {
+                p.rel_pos = {};
+                p.rel_rot = {};
+            } else {
+                p.rel_pos = inv * (ct.position() - rpos);
+                p.rel_rot = (inv * ct.rotation()).normalized();
+            }
+            parts.push_back(p);
+        }
+        float mass = std::max(rb.mass, 1e-4f);
+        bool kinematic = rb.is_kinematic();
+        bool rebuild = !b.obj || parts != b.parts || mass != b.mass || !(rb.center_of_mass == b.com) ||
+                       kinematic != b.kinematic || rb.use_gravity != b.gravity;
+        btRigidBody* body = btRigidBody::upcast(b.obj.get());
+        if (rebuild) {
+            btVector3 lin(0, 0, 0), ang(0, 0, 0);
+            bool had = body != nullptr;
+            if (body) {
+                lin = body->getLinearVelocity();
+                ang = body->getAngularVelocity();
+                m.remove_from_world(b);
+            }
+            for (uint64_t id : b.child_ids) m.drop_pairs(id);
+            b.obj.reset();
+            b.shapes.clear();
+            b.child_ids.clear();
+            b.parts = parts;
+            b.mass = mass;
+            b.com = rb.center_of_mass;
+            b.kinematic = kinematic;
+            b.gravity = rb.use_gravity;
+            // Shapes relative to the centre of mass; inertia summed from the parts.
+            float total_volume = 0;
+            for (auto& p : parts) total_volume += volume_of(p.key);
+            btVector3 inertia(0, 0, 0);
+            std::vector<btTransform> locals;
+            for (auto& p : parts) {
+                btTransform local(bt(p.rel_rot), bt(p.rel_pos - b.com + p.rel_rot * mul(p.key.center, p.key.scale)));
+                locals.push_back(local);
+                auto basic = basic_shape(p.key);
+                float mi = mass * volume_of(p.key) / total_volume;
+                btVector3 li;
+                basic->calculateLocalInertia(mi, li);
+                btMatrix3x3 r(local.getRotation());
+                btMatrix3x3 rot_i = r.scaled(li) * r.transpose();
+                btVector3 d = local.getOrigin();
+                inertia += btVector3(rot_i[0][0] + mi * (d.y() * d.y() + d.z() * d.z()),
+                                     rot_i[1][1] + mi * (d.x() * d.x() + d.z() * d.z()),
+                                     rot_i[2][2] + mi * (d.x() * d.x() + d.y() * d.y()));
+                b.child_ids.push_back(p.id);
+            }
+            bool identity = parts.size() == 1 && locals[0].getOrigin().fuzzyZero() &&
+                            parts[0].rel_rot == Quat{};
+            if (parts.size() == 1 && identity) {
+                auto s = basic_shape(parts[0].key);
+                b.root_shape = s.get();
+                b.shapes.push_back(std::move(s));
+                b.compound = false;
+            } else if (parts.size() == 1) {
+                auto s = offset_convex(parts[0].key, locals[0]);
+                b.root_shape = s.get();
+                b.shapes.push_back(std::move(s));
+                b.compound = false;
+            } else {
+                auto comp = std::make_unique<btCompoundShape>(false, static_cast<int>(parts.size()));
+                for (size_t i = 0; i < parts.size(); ++i) {
+                    auto s = basic_shape(parts[i].key);
+                    comp->addChildShape(locals[i], s.get());
+                    b.shapes.push_back(std::move(s));
+                }
+                b.root_shape = comp.get();
+                b.shapes.push_back(std::move(comp));
+                b.compound = true;
+            }
+            float bmass = kinematic ? 0.0f : mass;
+            btRigidBody::btRigidBodyConstructionInfo ci(bmass, nullptr, b.root_shape,
+                                                        kinematic ? btVector3(0, 0, 0) : inertia);
+            ci.m_startWorldTransform = btTransform(bt(rrot), bt(rpos + rrot * b.com));
+            ci.m_friction = found->second.front()->c->friction;
+            ci.m_restitution = 0;
+            auto nb = std::make_unique<btRigidBody>(ci);
+            nb->setUserPointer(&b);
+            nb->setActivationState(DISABLE_DEACTIVATION);
+            if (kinematic) {
+                nb->setCollisionFlags((nb->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                      btCollisionObject::CF_KINEMATIC_OBJECT);
+            } else {
+                nb->setLinearVelocity(lin);
+                nb->setAngularVelocity(ang);
+                // Sweeps stop fast bodies at thin ground (convex single shapes only in Bullet).
+                btVector3 amin, amax;
+                b.root_shape->getAabb(btTransform::getIdentity(), amin, amax);
+                btVector3 ext = amax - amin;
+                float smallest = std::min({ext.x(), ext.y(), ext.z()}) * 0.5f;
+                nb->setCcdMotionThreshold(std::max(0.05f, smallest * 0.5f));
+                nb->setCcdSweptSphereRadius(std::max(0.05f, smallest * 0.8f));
+            }
+            b.obj = std::move(nb);
+            body = btRigidBody::upcast(b.obj.get());
+            b.config_version = ~0ull;
+            b.versions = version_sum(ro);
+            b.pos = rpos;
+            b.rot = rrot;
+            b.has_prev = false;
+            (void)had;
+            m.add_to_world(b);
+            if (!rb.use_gravity) {
+                body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                body->setGravity(btVector3(0, 0, 0));
+            }
+        }
+        if (!b.in_world) {
+            body->setWorldTransform(btTransform(bt(rrot), bt(rpos + rrot * b.com)));
+            body->setInterpolationWorldTransform(body->getWorldTransform());
+            m.add_to_world(b);
+            b.versions = version_sum(ro);
+            b.pos = rpos;
+            b.rot = rrot;
+            b.has_prev = false;
+        }
+        // Game code moved the object: teleport (kinematic bodies move with velocity).
+        uint64_t v = version_sum(ro);
+        if (v != b.versions) {
+            b.versions = v;
+            if (!(rpos == b.pos) || !(rrot == b.rot)) {
+                btTransform next(bt(rrot), bt(rpos + rrot * b.com));
+                if (kinematic) {
+                    btVector3 lin, ang;
+                    btTransformUtil::calculateVelocity(body->getInterpolationWorldTransform(),
+                                                       next, step, lin, ang);
+                    body->setLinearVelocity(lin);
+                    body->setAngularVelocity(ang);
+                    body->setWorldTransform(next);
+                } else {
+                    body->setWorldTransform(next);
+                    body->setInterpolationWorldTransform(next);
+                    b.has_prev = false;
+                }
+                m.world->updateSingleAabb(body);
+                b.pos = rpos;
+                b.rot = rrot;
+            } else if (kinematic) {
+                body->setLinearVelocity(btVector3(0, 0, 0));
+                body->setAngularVelocity(btVector3(0, 0, 0));
+            }
+        } else if (kinematic) {
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
+        }
+        if (kinematic) continue;
+        if (rb.config_version() != b.config_version) {
+            b.config_version = rb.config_version();
+            if (rb.is_frozen()) {
+                body->setLinearFactor(btVector3(0, 0, 0));
+                body->setAngularFactor(btVector3(0, 0, 0));
+                body->setLinearVelocity(btVector3(0, 0, 0));
+                body->setAngularVelocity(btVector3(0, 0, 0));
+            } else {
+                body->setLinearFactor(btVector3(1, 1, 1));
+                body->setAngularFactor(btVector3(1, 1, 1));
+            }
+        }
+        body->setDamping(std::clamp(rb.drag, 0.0f, 1.0f), std::clamp(rb.angular_drag, 0.0f, 1.0f));
+        if (rb.take_velocity_dirty() && !rb.is_frozen()) {
+            body->setLinearVelocity(bt(rb.velocity()));
+            body->setAngularVelocity(bt(rb.angular_velocity()));
+        }
+        Vec3 f = rb.take_force();
+        Vec3 j = rb.take_impulse();
+        if (!rb.is_frozen()) {
+            if (!(f == Vec3{})) body->applyCentralForce(bt(f));
+            if (!(j == Vec3{})) body->applyCentralImpulse(bt(j));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- step
+
+void PhysicsWorld::physics_step(float step) {
+    sync_to_bullet(step);
+    for (auto& up : impl_->bodies) {
+        BodyRec& b = *up;
+        if (!b.in_world || b.kinematic) continue;
+        b.prev_pose = b.obj->getWorldTransform();
+    }
+    for (auto* l : std::vector(listeners_)) l->before_step(*this, step);
+    dynamics_->stepSimulation(step, 1, step);
+    ++steps_;
+    ++steps_this_frame_;
+    write_back();
+    for (auto* l : std::vector(listeners_)) l->after_step(*this, step);
+    deliver_contacts();
+}
+
+void PhysicsWorld::write_back() {
+    for (auto& up : impl_->bodies) {
+        BodyRec& b = *up;
+        if (!b.in_world || b.kinematic) continue;
+        auto* body = btRigidBody::upcast(b.obj.get());
+        const btTransform& t = body->getWorldTransform();
+        if (!b.has_prev) b.prev_pose = t;
+        b.has_prev = true;
+        b.cur_pose = t;
+        Quat q = from_bt(t.getRotation());
+        Vec3 p = from_bt(t.getOrigin()) - q * b.com;
+        Transform& tr = b.rb->object().transform();
+        tr.set_position_and_rotation(p, q);
+        b.versions = version_sum(b.rb->object());
+        b.pos = tr.position();
+        b.rot = tr.rotation();
+        b.rb->write_back_velocity(from_bt(body->getLinearVelocity()),
+                                  from_bt(body->getAngularVelocity()));
+    }
+}
+
+void PhysicsWorld::after_update(float dt) {
+    interp_acc_ += dt - steps_this_frame_ * static_cast<double>(Time_step);
+    steps_this_frame_ = 0;
+    interp_acc_ = std::clamp(interp_acc_, 0.0, static_cast<double>(Time_step));
+    if (interpolate_) interpolate_poses(static_cast<float>(interp_acc_ / Time_step));
+}
+
+void PhysicsWorld::interpolate_poses(float alpha) {
+    for (auto& up : impl_->bodies) {
+        BodyRec& b = *up;
+        if (!b.in_world || b.kinematic || !b.has_prev) continue;
+        SceneObject& o = b.rb->object();
+        if (version_sum(o) != b.versions) continue;  // moved by game code: leave it
+        btVector3 p = b.prev_pose.getOrigin().lerp(b.cur_pose.getOrigin(), alpha);
+        btQuaternion q = b.prev_pose.getRotation().slerp(b.cur_pose.getRotation(), alpha);
+        Quat rq = from_bt(q);
+        o.transform().set_position_and_rotation(from_bt(p) - rq * b.com, rq);
+        b.versions = version_sum(o);
+        b.pos = o.transform().position();
+        b.rot = o.transform().rotation();
+    }
+}
+
+// ---------------------------------------------------------------- contacts
+
+void PhysicsWorld::deliver_contacts() {
+    Impl& m = *impl_;
+    std::set<PairKey> now;
+    std::vector<PairKey> entered;
+    int n = m.dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* man = m.dispatcher.getManifoldByIndexInternal(i);
+        int nc = man->getNumContacts();
+        if (nc == 0) continue;
+        auto* ba = static_cast<const BodyRec*>(man->getBody0()->getUserPointer());
+        auto* bb = static_cast<const BodyRec*>(man->getBody1()->getUserPointer());
+        if (!ba || !bb) continue;
+        bool trigger = ba->kind == BodyRec::Kind::Trigger || bb->kind == BodyRec::Kind::Trigger;
+        float enter = trigger ? kTriggerEnterDistance : kCollisionEnterDistance;
+        for (int j = 0; j < nc; ++j) {
+            const btManifoldPoint& pt = man->getContactPoint(j);
+            uint64_t ia = m.resolve_id(ba, pt.m_index0);
+            uint64_t ib = m.resolve_id(bb, pt.m_index1);
+            if (!ia || !ib || ia == ib) continue;
+            PairKey k{std::min(ia, ib), std::max(ia, ib)};
+            if (now.count(k)) continue;
+            // A pair already touching stays while Bullet keeps a point; a new one must touch.
+            if (m.current_pairs.count(k)) {
+                now.insert(k);
+            } else if (pt.getDistance() <= enter) {
+                now.insert(k);
+                entered.push_back(k);
+            }
+        }
+    }
+    m.current_pairs = std::move(now);
+
+    auto deliver = [&](Collider* self, Collider* other, bool trigger) {
+        Contact ct;
+        ct.other = other;
+        ct.other_object = &other->object();
+        ct.other_tag = other->object().tag();
+        ct.other_body = other->attached_body();
+        std::vector<SceneObject*> targets{&self->object()};
+        if (RigidBody* rb = self->attached_body(); rb && &rb->object() != &self->object())
+            targets.push_back(&rb->object());
+        for (SceneObject* o : targets) {
+            if (o->is_destroyed()) continue;
+            for (Behaviour* b : o->get_components<Behaviour>()) {
+                if (b->is_destroyed() || !b->has_been_created() || !b->is_active_and_enabled())
+                    continue;
+                if (trigger)
+                    b->on_trigger_enter(ct);
+                else
+                    b->on_collision_enter(ct);
+            }
+        }
+    };
+    for (const PairKey& k : entered) {
+        auto ia = m.by_id.find(k.a);
+        auto ib = m.by_id.find(k.b);
+        if (ia == m.by_id.end() || ib == m.by_id.end()) continue;  // removed by a callback
+        Collider* a = ia->second->c;
+        Collider* b = ib->second->c;
+        if (a->is_destroyed() || b->is_destroyed()) continue;
+        bool trigger = a->is_trigger || b->is_trigger;
+        deliver(a, b, trigger);
+        deliver(b, a, trigger);
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+namespace {
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    const btCollisionObject* ignore = nullptr;
+    int child = -1;
+    RayCallback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {
+        m_collisionFilterGroup = kRayGroup;
+        m_collisionFilterMask = kGroupDynamic | kGroupFixed;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == ignore) return false;
+        if (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
+        return ClosestRayResultCallback::needsCollision(proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        if (r.m_hitFraction <= m_closestHitFraction)
+            child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+}  // namespace
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit,
+                           const RigidBody* ignore) const {
+    Vec3 d = direction.normalized();
+    if (max_distance <= 0 || d == Vec3{}) return false;
+    btVector3 from = bt(origin), to = bt(origin + d * max_distance);
+    RayCallback cb(from, to);
+    if (ignore) {
+        auto it = impl_->by_rb.find(ignore);
+        if (it != impl_->by_rb.end() && it->second->in_world) cb.ignore = it->second->obj.get();
+    }
+    dynamics_->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    hit.point = from_bt(cb.m_hitPointWorld);
+    hit.normal = from_bt(cb.m_hitNormalWorld).normalized();
+    hit.distance = cb.m_closestHitFraction * max_distance;
+    hit.object = cb.m_collisionObject;
+    auto* rec = static_cast<const BodyRec*>(cb.m_collisionObject->getUserPointer());
+    hit.collider = impl_->resolve(rec, cb.child);
+    hit.body = rec && rec->kind == BodyRec::Kind::Dynamic ? rec->rb : nullptr;
+    return true;
+}
+
+Vec3 PhysicsWorld::point_velocity(const RaycastHit& hit) const {
+    auto* body = hit.object ? btRigidBody::upcast(hit.object) : nullptr;
+    if (!body) return {};
+    btVector3 rel = bt(hit.point) - body->getCenterOfMassPosition();
+    return from_bt(body->getLinearVelocity() + body->getAngularVelocity().cross(rel));
+}
+
+}  // namespace engine
