@@ -33,6 +33,8 @@ constexpr float kTriggerEnterDistance = 0.0f;
 constexpr float kCollisionEnterDistance = 0.005f;
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
+btRigidBody* as_body(btCollisionObject* o) { return o ? btRigidBody::upcast(o) : nullptr; }
+const btRigidBody* as_body(const btCollisionObject* o) { return o ? btRigidBody::upcast(o) : nullptr; }
 btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Quat from_bt(const btQuaternion& q) { return Quat{q.w(), q.x(), q.y(), q.z()}.normalized(); }
@@ -171,6 +173,7 @@ struct BodyRec {
     float mass = 0;
     bool gravity = true;
     ShapeKey key;  // Fixed / Trigger
+    double moved_at = -1;  // game time of the last move seen (kinematic velocity estimate)
     btTransform prev_pose, cur_pose;  // for draw interpolation
     bool has_prev = false;
 };
@@ -216,7 +219,7 @@ struct PhysicsWorld::Impl {
 
     void remove_from_world(BodyRec& b) {
         if (!b.in_world) return;
-        if (auto* r = btRigidBody::upcast(b.obj.get()))
+        if (auto* r = as_body(b.obj.get()))
             world->removeRigidBody(r);
         else
             world->removeCollisionObject(b.obj.get());
@@ -226,7 +229,7 @@ struct PhysicsWorld::Impl {
         if (b.in_world || !b.obj) return;
         if (b.kind == BodyRec::Kind::Trigger) {
             world->addCollisionObject(b.obj.get(), kGroupTrigger, kMaskTrigger);
-        } else if (auto* r = btRigidBody::upcast(b.obj.get())) {
+        } else if (auto* r = as_body(b.obj.get())) {
             bool dynamic = b.kind == BodyRec::Kind::Dynamic && !b.kinematic;
             world->addRigidBody(r, dynamic ? kGroupDynamic : kGroupFixed,
                                 dynamic ? kMaskDynamic : kMaskFixed);
@@ -335,7 +338,7 @@ void PhysicsWorld::component_destroyed(Component& c) {
 btRigidBody* PhysicsWorld::bullet_body(const RigidBody& rb) const {
     auto it = impl_->by_rb.find(&rb);
     if (it == impl_->by_rb.end() || !it->second->in_world) return nullptr;
-    return btRigidBody::upcast(it->second->obj.get());
+    return as_body(it->second->obj.get());
 }
 
 // ---------------------------------------------------------------- sync
@@ -351,6 +354,35 @@ btTransform pose_of(const SceneObject& o) {
 btTransform collider_pose(const Collider& c, const ShapeKey& k) {
     btTransform t = pose_of(c.object());
     return t * btTransform(btQuaternion::getIdentity(), bt(mul(k.center, k.scale)));
+}
+
+
+// Moves a kinematic body to `next` with the velocity that carries what rests on it. Game code
+// moves props once per frame (60 a second) while steps run 50 a second, so a step sees one or
+// two frames of motion: the velocity is the motion over the game time it took, not per step,
+// or the spikes would make resting bodies slip. Bullet derives a kinematic body's velocity
+// from its previous transform, so that transform is set to give exactly this velocity.
+void move_kinematic(BodyRec& b, btRigidBody& body, const btTransform& next, double now, float step) {
+    double elapsed = b.moved_at < 0 ? step : now - b.moved_at;
+    elapsed = std::clamp(elapsed, 0.5 * step, 3.0 * step);
+    b.moved_at = now;
+    btVector3 lin, ang;
+    btTransformUtil::calculateVelocity(body.getWorldTransform(), next, static_cast<btScalar>(elapsed),
+                                       lin, ang);
+    btTransform back(next);
+    back.setOrigin(next.getOrigin() - lin * step);
+    btScalar w = ang.length();
+    if (w > 1e-9f) back.setRotation(btQuaternion(ang / w, -w * step) * next.getRotation());
+    body.setWorldTransform(next);
+    body.setInterpolationWorldTransform(back);
+    body.setLinearVelocity(lin);
+    body.setAngularVelocity(ang);
+}
+
+void hold_kinematic(btRigidBody& body) {
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
 }
 
 }  // namespace
@@ -424,7 +456,7 @@ void PhysicsWorld::sync_to_bullet(float step) {
             b.pos = p;
             b.rot = q;
         }
-        auto* body = btRigidBody::upcast(b.obj.get());
+        auto* body = as_body(b.obj.get());
         if (moved && body && !b.kinematic) {
             // A fixed collider that moves becomes kinematic: it carries what rests on it.
             m.remove_from_world(b);
@@ -442,18 +474,13 @@ void PhysicsWorld::sync_to_bullet(float step) {
         }
         if (moved) {
             btTransform next = collider_pose(c, key);
-            if (body && b.kinematic) {
-                btVector3 lin, ang;
-                btTransformUtil::calculateVelocity(body->getInterpolationWorldTransform(), next,
-                                                   step, lin, ang);
-                body->setLinearVelocity(lin);
-                body->setAngularVelocity(ang);
-            }
-            b.obj->setWorldTransform(next);
+            if (body && b.kinematic)
+                move_kinematic(b, *body, next, world_.time(), step);
+            else
+                b.obj->setWorldTransform(next);
             m.world->updateSingleAabb(b.obj.get());
         } else if (body && b.kinematic) {
-            body->setLinearVelocity(btVector3(0, 0, 0));
-            body->setAngularVelocity(btVector3(0, 0, 0));
+            hold_kinematic(*body);
         }
     }
 
@@ -474,25 +501,25 @@ void PhysicsWorld::sync_to_bullet(float step) {
         const Transform& rt = ro.transform();
         Vec3 rpos = rt.position();
         Quat rrot = rt.rotation();
-        Quat inv = rrot.inverse();
         std::vector<BodyRec::Part> parts;
+        Vec3 ro_scale = rt.lossy_scale();
         for (ColRec* cr : found->second) {
-            const Transform& ct = cr->c->object().transform();
+            // Pose relative to the body from the local transforms alone, so that it stays
+            // bit-exact while the body moves and the shape is not rebuilt every step.
             BodyRec::Part p{cr->id, key_of(*cr->c), {}, {}};
-            if (&cr->c->object() == &ro) {
-                p.rel_pos = {};
-                p.rel_rot = {};
-            } else {
-                p.rel_pos = inv * (ct.position() - rpos);
-                p.rel_rot = (inv * ct.rotation()).normalized();
+            for (const SceneObject* o = &cr->c->object(); o && o != &ro; o = o->parent()) {
+                const Transform& t = o->transform();
+                p.rel_pos = t.local_rotation() * mul(p.rel_pos, t.local_scale()) + t.local_position();
+                p.rel_rot = t.local_rotation() * p.rel_rot;
             }
+            p.rel_pos = mul(p.rel_pos, ro_scale);
             parts.push_back(p);
         }
         float mass = std::max(rb.mass, 1e-4f);
         bool kinematic = rb.is_kinematic();
         bool rebuild = !b.obj || parts != b.parts || mass != b.mass || !(rb.center_of_mass == b.com) ||
                        kinematic != b.kinematic || rb.use_gravity != b.gravity;
-        btRigidBody* body = btRigidBody::upcast(b.obj.get());
+        btRigidBody* body = as_body(b.obj.get());
         if (rebuild) {
             btVector3 lin(0, 0, 0), ang(0, 0, 0);
             bool had = body != nullptr;
@@ -501,7 +528,10 @@ void PhysicsWorld::sync_to_bullet(float step) {
                 ang = body->getAngularVelocity();
                 m.remove_from_world(b);
             }
-            for (uint64_t id : b.child_ids) m.drop_pairs(id);
+            // Pairs of colliders that stay on the body carry over: no new entries for them.
+            for (uint64_t id : b.child_ids)
+                if (std::none_of(parts.begin(), parts.end(), [id](auto& p) { return p.id == id; }))
+                    m.drop_pairs(id);
             b.obj.reset();
             b.shapes.clear();
             b.child_ids.clear();
@@ -577,7 +607,7 @@ void PhysicsWorld::sync_to_bullet(float step) {
                 nb->setCcdSweptSphereRadius(std::max(0.05f, smallest * 0.8f));
             }
             b.obj = std::move(nb);
-            body = btRigidBody::upcast(b.obj.get());
+            body = as_body(b.obj.get());
             b.config_version = ~0ull;
             b.versions = version_sum(ro);
             b.pos = rpos;
@@ -606,12 +636,7 @@ void PhysicsWorld::sync_to_bullet(float step) {
             if (!(rpos == b.pos) || !(rrot == b.rot)) {
                 btTransform next(bt(rrot), bt(rpos + rrot * b.com));
                 if (kinematic) {
-                    btVector3 lin, ang;
-                    btTransformUtil::calculateVelocity(body->getInterpolationWorldTransform(),
-                                                       next, step, lin, ang);
-                    body->setLinearVelocity(lin);
-                    body->setAngularVelocity(ang);
-                    body->setWorldTransform(next);
+                    move_kinematic(b, *body, next, world_.time(), step);
                 } else {
                     body->setWorldTransform(next);
                     body->setInterpolationWorldTransform(next);
@@ -621,17 +646,23 @@ void PhysicsWorld::sync_to_bullet(float step) {
                 b.pos = rpos;
                 b.rot = rrot;
             } else if (kinematic) {
-                body->setLinearVelocity(btVector3(0, 0, 0));
-                body->setAngularVelocity(btVector3(0, 0, 0));
+                hold_kinematic(*body);
             }
         } else if (kinematic) {
-            body->setLinearVelocity(btVector3(0, 0, 0));
-            body->setAngularVelocity(btVector3(0, 0, 0));
+            hold_kinematic(*body);
         }
         if (kinematic) continue;
         if (rb.config_version() != b.config_version) {
             b.config_version = rb.config_version();
             if (rb.is_frozen()) {
+                // Hold it where it is seen (the drawn pose may lag the last step slightly).
+                if (version_sum(ro) == b.versions) {
+                    btTransform shown(bt(rrot), bt(rpos + rrot * b.com));
+                    body->setWorldTransform(shown);
+                    body->setInterpolationWorldTransform(shown);
+                    m.world->updateSingleAabb(body);
+                    b.has_prev = false;
+                }
                 body->setLinearFactor(btVector3(0, 0, 0));
                 body->setAngularFactor(btVector3(0, 0, 0));
                 body->setLinearVelocity(btVector3(0, 0, 0));
@@ -677,7 +708,7 @@ void PhysicsWorld::write_back() {
     for (auto& up : impl_->bodies) {
         BodyRec& b = *up;
         if (!b.in_world || b.kinematic) continue;
-        auto* body = btRigidBody::upcast(b.obj.get());
+        auto* body = as_body(b.obj.get());
         const btTransform& t = body->getWorldTransform();
         if (!b.has_prev) b.prev_pose = t;
         b.has_prev = true;
@@ -832,7 +863,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
 }
 
 Vec3 PhysicsWorld::point_velocity(const RaycastHit& hit) const {
-    auto* body = hit.object ? btRigidBody::upcast(hit.object) : nullptr;
+    auto* body = hit.object ? as_body(hit.object) : nullptr;
     if (!body) return {};
     btVector3 rel = bt(hit.point) - body->getCenterOfMassPosition();
     return from_bt(body->getLinearVelocity() + body->getAngularVelocity().cross(rel));
