@@ -1,0 +1,33 @@
+#include "common/BGSound.h"
+
+Handle<BGSound> BGSound::instance;
+
+void BGSound::on_create() {
+    if (BGSound* first = instance.get(); first && first != this) {
+        // A later copy of the holder: the first one keeps playing, this one goes.
+        SceneObject::destroy(&object());
+        return;
+    }
+    instance = handle<BGSound>();
+    SceneObject::keep_across_loads(&object());
+}
+
+void BGSound::bgPlay() {
+    if (BackGroundSound && !BackGroundSound->is_playing()) BackGroundSound->play();
+}
+
+void BGSound::bgStop() {
+    if (BackGroundSound) BackGroundSound->stop();
+}
+
+void BGSound::playAreaPlay() {
+    if (Playarea && !Playarea->is_playing()) Playarea->play();
+}
+
+void BGSound::playAreaStop() {
+    if (Playarea) Playarea->stop();
+}
+
+void BGSound::BTEffect() {
+    if (BTSound) BTSound->play();
+}
