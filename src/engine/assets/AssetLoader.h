@@ -1,0 +1,74 @@
+#pragma once
+// Templates from JSON files by asset path ("Maps/Level_2" → <root>/Maps/Level_2.json). A template
+// is parsed and checked once and cached; each instantiate() makes a copy in the current scene.
+// The file format is described in assets/README.md.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Assets.h"
+
+#ifndef BUS_ASSET_DIR
+#define BUS_ASSET_DIR "assets"
+#endif
+
+namespace engine {
+
+// A checkpoint of a level as its file lists it.
+struct CheckpointInfo {
+    Vec3 position{};
+    float yaw = 0;  // degrees about +y
+};
+
+// What a level file says besides its objects: its checkpoints and its coin reward.
+struct LevelInfo {
+    std::vector<CheckpointInfo> checkpoints;
+    int reward = 0;
+    std::string error;  // empty when the file loaded
+    bool ok() const { return error.empty(); }
+};
+
+class AssetLoader : public AssetProvider {
+public:
+    explicit AssetLoader(std::string root = BUS_ASSET_DIR);
+    // Stops being the platform's provider if it is.
+    ~AssetLoader() override;
+    AssetLoader(const AssetLoader&) = delete;
+    AssetLoader& operator=(const AssetLoader&) = delete;
+
+    // Makes this loader the one Assets::instantiate goes to.
+    void install();
+
+    // Changes the directory files are read from; forgets every cached template.
+    void set_root(std::string root);
+    const std::string& root() const { return root_; }
+    // The file an asset path names.
+    std::string file_of(const std::string& path) const;
+
+    // A copy in the current scene at its stored pose; its behaviours' creation steps have run
+    // when this returns. Null on error (the error is logged and kept in last_error()).
+    SceneObject* instantiate(const std::string& path) override;
+    SceneObject* instantiate(const std::string& path, std::string& error);
+    bool exists(const std::string& path) const override;
+
+    // Loads and checks the template without making a copy: empty when it loads, else the
+    // error. Field values of behaviours are checked only when a copy is made.
+    std::string check(const std::string& path);
+    LevelInfo level_info(const std::string& path);
+    const std::string& last_error() const { return last_error_; }
+    void clear_cache() { cache_.clear(); }
+
+    struct Template;
+
+private:
+    std::shared_ptr<Template> load(const std::string& path, std::string& error);
+    std::string root_;
+    std::map<std::string, std::shared_ptr<Template>> cache_;
+    std::string last_error_;
+};
+
+// Checkpoints and reward of a level file, read from `root` (no copy is made).
+LevelInfo load_level_info(const std::string& path, const std::string& root = BUS_ASSET_DIR);
+
+}  // namespace engine
