@@ -833,9 +833,65 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         return ClosestRayResultCallback::needsCollision(proxy);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-        if (r.m_hitFraction <= m_closestHitFraction)
-            child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        // Bullet's ray test against convex shapes is iterative and can be off by tens of
+        // centimetres on long boxes (a road 400 m long); boxes are tested exactly instead.
+        const btCollisionShape* shape = r.m_collisionObject->getCollisionShape();
+        btTransform t = r.m_collisionObject->getWorldTransform();
+        if (shape->isCompound() && index >= 0) {
+            auto* comp = static_cast<const btCompoundShape*>(shape);
+            if (index < comp->getNumChildShapes()) {
+                t = t * comp->getChildTransform(index);
+                shape = comp->getChildShape(index);
+            }
+        }
+        btVector3 normal_world;
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            auto* box = static_cast<const btBoxShape*>(shape);
+            btScalar f;
+            btVector3 n;
+            if (!exact_box(*box, t, f, n)) return m_closestHitFraction;
+            r.m_hitFraction = f;
+            normal_world = n;
+            normal_in_world = true;
+            r.m_hitNormalLocal = normal_world;
+        }
+        if (r.m_hitFraction <= m_closestHitFraction) child = index;
         return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
+    bool exact_box(const btBoxShape& box, const btTransform& t, btScalar& fraction, btVector3& normal) const {
+        btTransform inv = t.inverse();
+        btVector3 a = inv * m_rayFromWorld, b = inv * m_rayToWorld;
+        btVector3 d = b - a;
+        btVector3 h = box.getHalfExtentsWithMargin();
+        btScalar t0 = 0, t1 = 1;
+        int axis = -1;
+        btScalar sign = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(d[i]) < 1e-12f) {
+                if (a[i] < -h[i] || a[i] > h[i]) return false;
+                continue;
+            }
+            btScalar ta = (-h[i] - a[i]) / d[i], tb = (h[i] - a[i]) / d[i];
+            btScalar s = -1;
+            if (ta > tb) {
+                std::swap(ta, tb);
+                s = 1;
+            }
+            if (ta > t0) {
+                t0 = ta;
+                axis = i;
+                sign = s;
+            }
+            t1 = std::min(t1, tb);
+            if (t0 > t1) return false;
+        }
+        if (axis < 0) return false;  // starts inside: not a surface hit
+        fraction = t0;
+        btVector3 n(0, 0, 0);
+        n[axis] = sign;
+        normal = t.getBasis() * n;
+        return true;
     }
 };
 }  // namespace

@@ -121,7 +121,14 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
     float rate = std::max(0.1f, tune.steer_speed) * tune.max_steer_degrees * dt;
     steer_angle_ += std::clamp(target - steer_angle_, -rate, rate);
 
-    // Suspension rays.
+    // Suspension rays. Every wheel works from the same velocity state and the impulses are
+    // applied together, so no wheel order biases the bus (it would drift and roll).
+    struct Push {
+        btVector3 impulse, rel;
+    };
+    std::array<Push, 12> pushes{};
+    size_t npush = 0;
+    auto push = [&](const btVector3& j, const btVector3& rel) { pushes[npush++] = {j, rel}; };
     int grounded = 0;
     for (size_t i = 0; i < 4; ++i) {
         WheelState& w = wheels_[i];
@@ -150,19 +157,16 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
                 float f = mass * (tune.suspension_stiffness * std::min(x, travel) - c * v_rel);
                 f = std::clamp(f, 0.0f, mass * kGravity * kMaxLoadG / 4.0f);
                 w.load = f;
-                body->applyImpulse(n * (f * dt), rel);
-                if (x > travel) {
-                    // Bottomed out (a hard landing sank the hull): stop the closing speed here.
-                    float vc2 = (body->getVelocityInLocalPoint(rel) - bt(w.ground_velocity)).dot(up);
-                    if (vc2 < 0) {
-                        float denom = body->computeImpulseDenominator(p, up);
-                        body->applyImpulse(up * (-vc2 / denom * 0.5f), rel);
-                    }
+                push(n * (f * dt), rel);
+                if (x > travel && v_rel < 0) {
+                    // Bottomed out (a hard landing sank the hull): stop the closing speed.
+                    float denom = body->computeImpulseDenominator(p, up);
+                    push(up * (-v_rel / denom * 0.25f), rel);
                 }
             } else if (v_rel < -kCushionSpeed) {
                 // The ground is coming fast: ease the landing before the wheel touches.
                 float denom = body->computeImpulseDenominator(p, up);
-                body->applyImpulse(up * ((-v_rel - kCushionSpeed) * 0.25f / denom), rel);
+                push(up * ((-v_rel - kCushionSpeed) * 0.06f / denom), rel);
             }
         }
         WheelHit wh;
@@ -180,12 +184,13 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
     if (gas > 0) {
         if (gear >= 0) {
             int gears = std::max(1, tune.gears);
-            float factor = gears > 1 ? 1.0f - 0.5f * static_cast<float>(std::min(gear, gears - 1)) /
+            float factor = gears > 1 ? 1.0f - 0.45f * static_cast<float>(std::min(gear, gears - 1)) /
                                                   static_cast<float>(gears - 1)
                                      : 1.0f;
-            float top = vc.automatic_gear ? std::min(vmax, gear_top_speed(gear) * 1.1f) : gear_top_speed(gear);
-            if (gear >= gears - 1) top = vmax;
-            float limit = std::clamp((top - forward_speed_) / (0.06f * vmax), 0.0f, 1.0f);
+            float top = gear >= gears - 1 ? vmax
+                        : vc.automatic_gear ? std::min(vmax, gear_top_speed(gear) * 1.15f)
+                                            : gear_top_speed(gear);
+            float limit = std::clamp((top - forward_speed_) / (0.04f * vmax), 0.0f, 1.0f);
             drive = tune.engine_force * factor * gas * limit;
         } else {
             float top = gear_top_speed(-1);
@@ -195,6 +200,7 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
     }
     const float brake_decel = std::max(0.0f, tune.brake_force) / 20.0f;
     const bool no_input = gas == 0 && brake == 0;
+    const float share = grounded > 0 ? 1.0f / static_cast<float>(grounded) : 0.0f;
 
     for (size_t i = 0; i < 4; ++i) {
         WheelState& w = wheels_[i];
@@ -215,15 +221,16 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
         float v_lat = vp.dot(s);
         float denom_s = body->computeImpulseDenominator(p, s);
         float denom_f = body->computeImpulseDenominator(p, f);
-        float j_lat = -v_lat / denom_s * kLateralGrip;
-        float j_long = drive / static_cast<float>(grounded) * dt;
+        // Each wheel takes its share of cancelling the slip of the whole bus.
+        float j_lat = -v_lat / denom_s * kLateralGrip * share;
+        float j_long = drive * share * dt;
         if (brake > 0) {
-            float cap = brake_decel * brake * mass / static_cast<float>(grounded) * dt;
-            float stop = std::fabs(v_long) / denom_f;  // never more than brings it to rest
+            float cap = brake_decel * brake * mass * share * dt;
+            float stop = std::fabs(v_long) / denom_f * share;  // never past standing still
             j_long += -std::copysign(std::min(cap, stop), v_long);
         } else if (gas == 0) {
             float k = std::fabs(v_long) < kHoldSpeed ? 1.0f : 0.004f;  // hold, or roll freely
-            j_long += -v_long / denom_f * k;
+            j_long += -v_long / denom_f * k * share;
         }
         float limit = std::max(0.0f, tune.wheel_friction) * w.load * dt;
         float mag = std::sqrt(j_lat * j_lat + j_long * j_long);
@@ -231,8 +238,9 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
             j_lat *= limit / mag;
             j_long *= limit / mag;
         }
-        body->applyImpulse(s * j_lat + f * j_long, rel);
+        push(s * j_lat + f * j_long, rel);
     }
+    for (size_t i = 0; i < npush; ++i) body->applyImpulse(pushes[i].impulse, pushes[i].rel);
 
     v = body->getLinearVelocity();
     if (grounded >= 2) {
@@ -251,9 +259,10 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
         w += axis * (std::max(0.0f, tune.air_leveling) * 2.5f * dt);
         body->setAngularVelocity(w);
     } else if (grounded >= 3 && no_input && v.length() < kRestSpeed && w.length() < kRestSpeed) {
-        // Standing still with no input: no creeping from rolling friction.
-        body->setLinearVelocity(btVector3(0, 0, 0));
-        body->setAngularVelocity(btVector3(0, 0, 0));
+        // Standing still with no input: no creeping from rolling friction. The suspension
+        // keeps the vertical motion (clearing it would drop the bus a little every step).
+        body->setLinearVelocity(up * v.dot(up));
+        body->setAngularVelocity(w - up * w.dot(up));
     }
 }
 
