@@ -84,9 +84,7 @@ public:
     void LogError(const std::string& message) const {
         if (logEnabled) ::Log::error(message);
     }
-    void LogError(const std::string& message, SceneObject* /*context*/) const {
-        LogError(message);
-    }
+    void LogError(const std::string& message, SceneObject* /*context*/) const { LogError(message); }
 
     void on_destroy() override { applicationIsQuitting = true; }
 

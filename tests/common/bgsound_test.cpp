@@ -1,0 +1,99 @@
+// The persistent audio holder: one holder across scene loads, music that is not restarted, and
+// the play-unless-playing and restart rules of its operations.
+#include "common/BGSound.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/runtime/World.h"
+
+namespace {
+
+AudioSource* add_source(SceneObject* parent, const std::string& name, float length, bool loop) {
+    SceneObject* obj = SceneObject::create(name, &parent->transform()).get();
+    auto& src = obj->add_component<AudioSource>();
+    src.clip = std::make_shared<AudioClip>(AudioClip{name, length});
+    src.loop = loop;
+    return &src;
+}
+
+// The scene that holds the audio holder, as the scene design places it.
+void build_menu() {
+    SceneObject* obj = SceneObject::create("BGSound").get();
+    auto& h = obj->add_component<BGSound>();
+    h.BackGroundSound = add_source(obj, "menu_music", 120, true);
+    h.BTSound = add_source(obj, "button_click", 0.5f, false);
+    h.Playarea = add_source(obj, "driving_music", 120, true);
+    h.CheckPoint = add_source(obj, "checkpoint", 1, false);
+    h.StarSound = add_source(obj, "star", 1, false);
+    h.Victory = add_source(obj, "victory", 3, false);
+}
+
+struct BGSoundTest : ::testing::Test {
+    engine::World world;
+    BGSound* holder = nullptr;
+    void SetUp() override {
+        world.register_scene("Splash", build_menu);
+        world.load_now("Splash");
+        holder = BGSound::Instance();
+        ASSERT_NE(holder, nullptr);
+    }
+};
+
+TEST_F(BGSoundTest, LoadingItsSceneAgainRemovesTheNewHolderAndKeepsTheMusicPlaying) {
+    holder->bgPlay();
+    world.run_frames(30);
+    const float music_time = holder->BackGroundSound->time();
+
+    world.load_now("Splash");
+    EXPECT_EQ(BGSound::instance.get(), holder);
+    world.run_frames(1);  // the copy goes at the end of the frame
+    EXPECT_EQ(find_objects_of_type<BGSound>().size(), 1u);
+    EXPECT_EQ(BGSound::Instance(), holder);
+    EXPECT_TRUE(holder->object().is_kept());
+    EXPECT_EQ(find_objects_of_type<AudioSource>().size(), 6u);  // the copy's sources went with it
+
+    holder->bgPlay();  // the menu scene begins again
+    EXPECT_TRUE(holder->BackGroundSound->is_playing());
+    EXPECT_EQ(holder->BackGroundSound->play_count(), 1u);
+    EXPECT_GT(holder->BackGroundSound->time(), music_time);
+}
+
+TEST_F(BGSoundTest, MusicStartsOnlyWhenNotPlayingAndStops) {
+    struct Case {
+        const char* name;
+        AudioSource* source;
+        void (BGSound::*play)();
+        void (BGSound::*stop)();
+    };
+    const Case cases[] = {
+        {"menu", holder->BackGroundSound, &BGSound::bgPlay, &BGSound::bgStop},
+        {"driving", holder->Playarea, &BGSound::playAreaPlay, &BGSound::playAreaStop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (holder->*c.play)();
+        EXPECT_TRUE(c.source->is_playing());
+        world.run_frames(10);
+        const float t = c.source->time();
+        (holder->*c.play)();
+        EXPECT_EQ(c.source->play_count(), 1u);
+        EXPECT_EQ(c.source->time(), t);
+        (holder->*c.stop)();
+        EXPECT_FALSE(c.source->is_playing());
+        (holder->*c.play)();
+        EXPECT_EQ(c.source->play_count(), 2u);
+    }
+}
+
+TEST_F(BGSoundTest, ClickEffectRestartsWhilePlaying) {
+    holder->BTEffect();
+    world.run_frames(10);
+    ASSERT_TRUE(holder->BTSound->is_playing());
+    ASSERT_GT(holder->BTSound->time(), 0.0f);
+    holder->BTEffect();
+    EXPECT_EQ(holder->BTSound->play_count(), 2u);
+    EXPECT_EQ(holder->BTSound->time(), 0.0f);
+    EXPECT_TRUE(holder->BTSound->is_playing());
+}
+
+}  // namespace
