@@ -1,0 +1,203 @@
+#include "app/Game.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "app/ScenarioRunner.h"
+#include "engine/runtime/ScriptedInput.h"
+#include "engine/runtime/World.h"
+#include "engine/store/StoreCommit.h"
+#include "engine/store/StoreOpener.h"
+#include "frontend/Frontend.h"
+#include "frontend/KeyActions.h"
+#include "frontend/PointerSystem.h"
+#include "frontend/SdlAudio.h"
+#include "frontend/SdlInput.h"
+#include "frontend/Window.h"
+#include "platform/Log.h"
+#include "platform/PrefStore.h"
+#include "platform/Time.h"
+#include "platform/Ui.h"
+#include "scenes/DriveSandbox.h"
+
+namespace app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+DriveOptions drive_options(const Options& o) {
+    DriveOptions d;
+    d.track = o.track;
+    d.bus = o.bus;
+    d.inputs_file = o.inputs;
+    d.seconds = o.seconds;
+    if (d.seconds < 0 && o.frames > 0) d.seconds = o.frames / 60.0f;
+    d.scripted = !o.inputs.empty();
+    return d;
+}
+
+void print_stats(const frontend::FrameStats& s) {
+    std::printf("frame_stats frames=%zu median_ms=%.2f p99_ms=%.2f\n", s.count(), s.median() * 1000,
+                s.p99() * 1000);
+    std::fflush(stdout);
+}
+
+// Frames in the window: pumps SDL's events, then runs one frame of the world.
+class WindowDriver : public FrameDriver {
+public:
+    WindowDriver(engine::World& world, frontend::Window& window, frontend::Frontend& fe,
+                 frontend::SdlInput& input, bool fixed_step)
+        : world_(world), window_(window), fe_(fe), input_(input), fixed_(fixed_step) {}
+
+    bool step() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) return false;
+            input_.handle_event(e, window_.width(), window_.height());
+        }
+        Screen::set_size(window_.width(), window_.height());
+        auto now = Clock::now();
+        float dt = 1.0f / 60.0f;
+        if (!fixed_ && started_) dt = std::chrono::duration<float>(now - last_).count();
+        last_ = now;
+        started_ = true;
+        world_.frame(dt);
+        return true;
+    }
+    bool screenshot(const std::string& path, std::string& error) override {
+        fe_.request_screenshot(path);
+        if (!step()) {
+            error = "the window was closed before the screenshot";
+            return false;
+        }
+        if (!fe_.last_screenshot_ok()) {
+            error = "cannot write the picture " + path;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    engine::World& world_;
+    frontend::Window& window_;
+    frontend::Frontend& fe_;
+    frontend::SdlInput& input_;
+    bool fixed_;
+    bool started_ = false;
+    Clock::time_point last_;
+};
+
+// Whether the run has reached its frame or game-time limit.
+bool limit_reached(const Options& o, int frames_run, double start_time) {
+    if (o.frames > 0 && frames_run >= o.frames) return true;
+    if (o.seconds > 0 && Time::time() - start_time + 1e-5 >= o.seconds) return true;
+    return false;
+}
+
+int run_headless(const Options& o, engine::World& world) {
+    engine::ScriptedInput scripted;
+    world.set_input_source(&scripted);
+    HeadlessDriver driver(world);
+    if (!o.script.empty()) {
+        ScenarioRunner runner(world, scripted, driver, std::cout, std::cerr);
+        if (!runner.load_file(o.script)) return 2;
+        return runner.run();
+    }
+    frontend::FrameStats stats(static_cast<size_t>(std::max(600, o.frames)));
+    double start = Time::time();
+    for (int n = 0; !limit_reached(o, n, start); ++n) {
+        auto t0 = Clock::now();
+        driver.step();
+        stats.add(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    if (o.frame_stats) print_stats(stats);
+    return 0;
+}
+
+int run_windowed(const Options& o, engine::World& world) {
+    frontend::WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.fullscreen = o.fullscreen;
+    wo.vsync = o.vsync;
+    frontend::Window::Failure failure;
+    std::string error;
+    auto window = frontend::Window::open(wo, failure, error);
+    if (!window) {
+        std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
+        return 1;
+    }
+    frontend::Frontend fe(*window);
+    if (!fe.init(error)) {
+        std::fprintf(stderr, "bus_stunt: cannot set up the renderer: %s\n", error.c_str());
+        return 1;
+    }
+    fe.frame_stats() = frontend::FrameStats(static_cast<size_t>(std::max(600, o.frames)));
+    frontend::SdlAudio audio;
+    audio.open();
+    world.set_audio_output(&audio);
+    world.add_system(&fe);
+    Screen::set_size(window->width(), window->height());
+
+    frontend::SdlInput input;
+    engine::ScriptedInput scripted;
+    frontend::MergedInput merged(input, scripted);
+    world.set_input_source(o.script.empty() ? static_cast<InputSource*>(&input) : &merged);
+    // Frame limits and screenshots use a fixed step so that the same command gives the same picture.
+    WindowDriver driver(world, *window, fe, input, o.frames > 0);
+
+    int status = 0;
+    if (!o.script.empty()) {
+        ScenarioRunner runner(world, scripted, driver, std::cout, std::cerr);
+        status = runner.load_file(o.script) ? runner.run() : 2;
+    } else {
+        double start = Time::time();
+        for (int n = 0; !limit_reached(o, n, start); ++n) {
+            if (!o.screenshot.empty() && n == o.frames - 1) fe.request_screenshot(o.screenshot);
+            if (!driver.step()) break;
+        }
+        if (!o.screenshot.empty() && !fe.last_screenshot_ok()) status = 1;
+    }
+    if (o.frame_stats) print_stats(fe.frame_stats());
+    world.remove_system(&fe);
+    world.set_audio_output(nullptr);
+    world.set_input_source(nullptr);
+    return status;
+}
+
+}  // namespace
+
+int run_game(const Options& o) {
+    PrefStore::use_backend(open_store(o.data_dir.empty() ? default_data_dir() : o.data_dir));
+    int status = 0;
+    if (o.headless && o.script.empty() && !o.frame_stats) {
+        status = run_drive_headless(drive_options(o));
+    } else {
+        engine::World world;
+        engine::StoreCommitSystem store_commit;
+        frontend::PointerSystem pointer;
+        frontend::KeyActions keys;
+        world.add_system(&pointer);
+        world.add_system(&keys);
+        world.add_system(&store_commit);
+        std::string error;
+        if (!load_drive_sandbox(world, drive_options(o), error)) {
+            std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
+            status = 1;
+        } else {
+            status = o.headless ? run_headless(o, world) : run_windowed(o, world);
+        }
+        world.remove_system(&store_commit);
+        world.remove_system(&keys);
+        world.remove_system(&pointer);
+    }
+    PrefStore::shutdown();
+    return status;
+}
+
+}  // namespace app

@@ -1,0 +1,154 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace app {
+namespace {
+bool to_int(const std::string& s, int& v) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+bool to_float(const std::string& s, float& v) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+bool readable_file(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+}  // namespace
+
+std::string usage() {
+    return R"(Usage: bus_stunt [options]
+
+Starts the game in a window (1280x720, F11 fullscreen, F3 frame statistics).
+Until the menus exist it opens the driving sandbox on Maps/Level_1 with bus 0.
+
+Options:
+  --help                 show this text and exit
+  --headless             run the same frame loop without a window, 1/60 s a frame
+  --screenshot FILE      render, then save the last frame as a PNG and exit
+                         (with --frames N: after N frames; default 60)
+  --frames N             stop after N frames (a fixed 1/60 s step each, so runs repeat)
+  --frame-stats          print the median and 99th-percentile frame time at exit
+  --drive ASSET          the driving sandbox on a track or section ("Maps/Level_3")
+  --bus N                the bus of the sandbox, "Bus/Bus_N" (default 0)
+  --inputs FILE          timed gas/brake/steer/gear commands for the sandbox
+  --seconds N            stop after N seconds of game time
+  --data-dir DIR         where saved progress lives (default $XDG_DATA_HOME/bus-stunt)
+  --settings FILE        settings file to use instead of the built-in settings
+  --script FILE          run a scenario script (see below), then exit
+  --size WxH             window size (default 1280x720)
+  --fullscreen           start in desktop fullscreen
+  --no-vsync             do not wait for the display between frames
+
+Keys: W/Up gas, S/Down brake, A/D or Left/Right steer, R reverse gear, P pause,
+Escape back, F3 statistics, F11 fullscreen. Game controllers: triggers gas and
+brake, left stick steers, Start pauses, B is back.
+
+Scenario scripts, one command a line ('#' comments):
+  wait SECONDS | frames N | realtime on|off
+  key down|up|tap NAME | click PATH | drag DX DY SECONDS
+  load SCENE | set int|float KEY VALUE
+  print int|float KEY | print text|active|interactable|pos PATH | print scene|timescale
+  screenshot FILE
+A bad line stops the script with "script:LINE: ..." and exit status 2.
+
+Without a display, use --headless, or SDL_VIDEODRIVER=offscreen to render off screen.
+)";
+}
+
+bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frame-stats") {
+            o.frame_stats = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--no-vsync") {
+            o.vsync = false;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return false;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            if (!to_int(v, o.frames) || o.frames < 1) {
+                error = "--frames needs a whole number above 0, not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--drive") {
+            if (!value(o.track)) return false;
+            o.drive = true;
+        } else if (a == "--bus") {
+            if (!value(v)) return false;
+            if (!to_int(v, o.bus) || o.bus < 0) {
+                error = "--bus needs a bus number (0, 1, ...), not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--inputs") {
+            if (!value(o.inputs)) return false;
+            if (!readable_file(o.inputs)) {
+                error = "the inputs file " + o.inputs + " does not exist or cannot be read";
+                return false;
+            }
+        } else if (a == "--seconds") {
+            if (!value(v)) return false;
+            if (!to_float(v, o.seconds) || o.seconds <= 0) {
+                error = "--seconds needs a number above 0, not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--data-dir") {
+            if (!value(o.data_dir)) return false;
+        } else if (a == "--settings") {
+            if (!value(o.settings)) return false;
+            if (!readable_file(o.settings)) {
+                error = "the settings file " + o.settings + " does not exist or cannot be read";
+                return false;
+            }
+        } else if (a == "--script") {
+            if (!value(o.script)) return false;
+            if (!readable_file(o.script)) {
+                error = "the script " + o.script + " does not exist or cannot be read";
+                return false;
+            }
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            auto x = v.find('x');
+            if (x == std::string::npos || !to_int(v.substr(0, x), o.width) ||
+                !to_int(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64) {
+                error = "--size needs WIDTHxHEIGHT, e.g. 1280x720, not \"" + v + "\"";
+                return false;
+            }
+        } else {
+            error = "unknown option \"" + a + "\" (see --help)";
+            return false;
+        }
+    }
+    if (o.headless && !o.screenshot.empty()) {
+        error = "--screenshot needs a window; instead of --headless use SDL_VIDEODRIVER=offscreen";
+        return false;
+    }
+    if (!o.screenshot.empty() && o.frames < 0) o.frames = 60;
+    return true;
+}
+
+}  // namespace app

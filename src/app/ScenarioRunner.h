@@ -1,0 +1,81 @@
+#pragma once
+// Runs a plain-text scenario against a running world, one command a line, '#' starts a comment:
+//   wait SECONDS            frames run until that much game time has passed
+//   frames N                runs N frames
+//   realtime on|off         pace frames in real time (headless runs flat out unless on)
+//   key down|up|tap NAME    holds, releases, or presses for one frame a key ("W", "Escape", ...)
+//   click PATH              a tap (press, then release) at the centre of the button at PATH,
+//                           through the same hit testing as a player's tap
+//   drag DX DY SECONDS      one finger from the screen centre, DX DY pixels (y up), real time
+//   load SCENE              loads a scene (it replaces the current one after this frame)
+//   set int|float KEY VALUE writes the store
+//   print int|float KEY, print text|active|interactable|pos PATH, print scene|timescale
+//                           one line NAME=VALUE on the output
+//   screenshot FILE         saves the next frame as a PNG (needs a window or offscreen)
+// An unknown or malformed command, or a path or scene that does not exist, stops the script
+// with "script:LINE: what is wrong" on the error stream and status 2; a finished script gives 0.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/ScriptedInput.h"
+#include "engine/runtime/World.h"
+
+namespace app {
+
+// How the runner advances the game: the app supplies one for the window and one for headless.
+class FrameDriver {
+public:
+    virtual ~FrameDriver() = default;
+    // Runs one frame; false when the game is to stop (the window was closed).
+    virtual bool step() = 0;
+    // Saves the next frame as a PNG; false with `error` when it cannot (no window).
+    virtual bool screenshot(const std::string& path, std::string& error) = 0;
+    virtual void set_realtime(bool on) { (void)on; }
+};
+
+// Steps the world at exactly 1/60 s a frame, optionally paced in real time.
+class HeadlessDriver : public FrameDriver {
+public:
+    explicit HeadlessDriver(engine::World& world) : world_(world) {}
+    bool step() override;
+    bool screenshot(const std::string& path, std::string& error) override;
+    void set_realtime(bool on) override { realtime_ = on; }
+
+private:
+    engine::World& world_;
+    bool realtime_ = false;
+    double next_ = 0;
+};
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(engine::World& world, engine::ScriptedInput& input, FrameDriver& driver,
+                   std::ostream& out, std::ostream& err);
+    // Reads the script; false with a message on the error stream when the file cannot be read.
+    bool load_file(const std::string& path);
+    void load_text(const std::string& text);
+    // Runs every line; returns the exit status (0 done, 2 script error, 1 stopped early).
+    int run();
+
+private:
+    struct Failure {
+        std::string what;
+    };
+    void execute(const std::vector<std::string>& words);
+    bool step();
+    SceneObject* object_at(const std::string& path) const;
+    void tap(SceneObject& obj, const std::string& path);
+    void drag(float dx, float dy, float seconds);
+    [[noreturn]] void fail(const std::string& what) const { throw Failure{what}; }
+
+    engine::World& world_;
+    engine::ScriptedInput& input_;
+    FrameDriver& driver_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::vector<std::string> lines_;
+    bool stopped_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,14 @@
+#include "frontend/KeyActions.h"
+
+#include "platform/Input.h"
+#include "platform/Vehicle.h"
+
+namespace frontend {
+
+void KeyActions::poll_input() {
+    if (Input::key_down(Key::R))
+        if (VehicleController* v = VehicleController::active_player())
+            v->ChangeGear(v->current_gear() == -1 ? 0 : -1);
+}
+
+}  // namespace frontend

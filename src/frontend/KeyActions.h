@@ -1,0 +1,13 @@
+#pragma once
+// Keys the front end itself acts on, in every mode (also headless under a script): R toggles
+// the player bus between reverse and first gear.
+#include "engine/runtime/World.h"
+
+namespace frontend {
+
+class KeyActions : public engine::WorldSystem {
+public:
+    void poll_input() override;
+};
+
+}  // namespace frontend

@@ -1,0 +1,79 @@
+#pragma once
+// Draws the 3D scene through Camera::main(): every visible MeshRenderer on an active object as
+// an instanced box, cylinder or sphere, lit by the scene's directional light (or a default sun),
+// with a shadow map for ground contact, hemispheric ambient light, distance fog, a sky gradient
+// and particle billboards.
+#include <epoxy/gl.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frontend/GlMath.h"
+#include "frontend/GlProgram.h"
+#include "platform/Render.h"
+
+namespace frontend {
+
+struct SceneStats {
+    int instances = 0;  // shapes drawn this frame
+    int culled = 0;
+    int particles = 0;
+};
+
+class SceneRenderer {
+public:
+    SceneRenderer();
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+    bool init(std::string& error);
+    // Draws into the current framebuffer of w x h pixels; dt advances the particles.
+    void draw(int w, int h, float dt);
+    // Forgets the particles of a destroyed effect.
+    void forget(const Component* c) { particles_.erase(c); }
+    const SceneStats& stats() const { return stats_; }
+    bool shadows = true;
+
+private:
+    struct Mesh {
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        GLsizei count = 0;
+    };
+    struct Instance {
+        float m[16];
+        float color[4];
+        float emission[4];
+    };
+    struct Particle {
+        Vec3 pos, vel;
+        float age = 0, life = 1;
+    };
+    struct Emitter {
+        std::vector<Particle> list;
+        float carry = 0;
+        bool was_emitting = false;
+    };
+    Mesh make_mesh(const std::vector<float>& verts, const std::vector<unsigned>& idx);
+    void collect(const Mat4& view_proj);
+    void draw_instances(GlProgram& prog, bool transparent);
+    void update_particles(float dt);
+    void draw_particles(const Mat4& view_proj, Vec3 right, Vec3 up);
+
+    GlProgram lit_, depth_, sky_, particle_;
+    Mesh meshes_[3];
+    GLuint instance_vbo_ = 0;
+    GLuint sky_vao_ = 0;
+    GLuint particle_vao_ = 0, particle_quad_ = 0, particle_vbo_ = 0;
+    GLuint shadow_fbo_ = 0, shadow_tex_ = 0;
+    int shadow_size_ = 2048;
+    std::vector<Instance> batches_[3][2];  // [shape][opaque, transparent]
+    std::vector<Instance> shadow_batches_[3];
+    std::map<const Component*, Emitter> particles_;
+    std::mt19937 rng_{12345};
+    SceneStats stats_;
+};
+
+}  // namespace frontend
