@@ -819,81 +819,104 @@ void PhysicsWorld::deliver_contacts() {
 // ---------------------------------------------------------------- queries
 
 namespace {
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+
+// Ray-box intersection in the box's frame (slab test). False when the ray misses or starts
+// inside the box.
+bool ray_box(const btBoxShape& box, const btTransform& t, const btVector3& from, const btVector3& to,
+             btScalar& fraction, btVector3& normal) {
+    btTransform inv = t.inverse();
+    btVector3 a = inv * from, b = inv * to;
+    btVector3 d = b - a;
+    btVector3 h = box.getHalfExtentsWithMargin();
+    btScalar t0 = 0, t1 = 1;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (a[i] < -h[i] || a[i] > h[i]) return false;
+            continue;
+        }
+        btScalar ta = (-h[i] - a[i]) / d[i], tb = (h[i] - a[i]) / d[i];
+        btScalar s = -1;
+        if (ta > tb) {
+            std::swap(ta, tb);
+            s = 1;
+        }
+        if (ta > t0) {
+            t0 = ta;
+            axis = i;
+            sign = s;
+        }
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    if (axis < 0) return false;
+    fraction = t0;
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    normal = t.getBasis() * n;
+    return true;
+}
+
+// Closest hit along a ray over the broadphase. Bullet's own ray test against convex shapes is
+// iterative: on long boxes (a road 400 m long) it can be off by tens of centimetres or miss,
+// which would make wheels bounce or drop. Boxes are therefore tested exactly; other shapes use
+// Bullet's test.
+struct RayCast : btBroadphaseRayCallback {
+    btVector3 from, to;
     const btCollisionObject* ignore = nullptr;
+    btScalar best = 1;
+    const btCollisionObject* hit_object = nullptr;
+    btVector3 hit_normal{0, 1, 0};
     int child = -1;
-    RayCallback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {
-        m_collisionFilterGroup = kRayGroup;
-        m_collisionFilterMask = kGroupDynamic | kGroupFixed;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o == ignore) return false;
-        if (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
-        return ClosestRayResultCallback::needsCollision(proxy);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-        int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        // Bullet's ray test against convex shapes is iterative and can be off by tens of
-        // centimetres on long boxes (a road 400 m long); boxes are tested exactly instead.
-        const btCollisionShape* shape = r.m_collisionObject->getCollisionShape();
-        btTransform t = r.m_collisionObject->getWorldTransform();
-        if (shape->isCompound() && index >= 0) {
-            auto* comp = static_cast<const btCompoundShape*>(shape);
-            if (index < comp->getNumChildShapes()) {
-                t = t * comp->getChildTransform(index);
-                shape = comp->getChildShape(index);
-            }
-        }
-        btVector3 normal_world;
-        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            auto* box = static_cast<const btBoxShape*>(shape);
-            btScalar f;
-            btVector3 n;
-            if (!exact_box(*box, t, f, n)) return m_closestHitFraction;
-            r.m_hitFraction = f;
-            normal_world = n;
-            normal_in_world = true;
-            r.m_hitNormalLocal = normal_world;
-        }
-        if (r.m_hitFraction <= m_closestHitFraction) child = index;
-        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
-    }
-    bool exact_box(const btBoxShape& box, const btTransform& t, btScalar& fraction, btVector3& normal) const {
-        btTransform inv = t.inverse();
-        btVector3 a = inv * m_rayFromWorld, b = inv * m_rayToWorld;
-        btVector3 d = b - a;
-        btVector3 h = box.getHalfExtentsWithMargin();
-        btScalar t0 = 0, t1 = 1;
-        int axis = -1;
-        btScalar sign = 0;
+
+    RayCast(const btVector3& f, const btVector3& t) : from(f), to(t) {
+        btVector3 dir = (t - f).normalized();
         for (int i = 0; i < 3; ++i) {
-            if (std::fabs(d[i]) < 1e-12f) {
-                if (a[i] < -h[i] || a[i] > h[i]) return false;
-                continue;
-            }
-            btScalar ta = (-h[i] - a[i]) / d[i], tb = (h[i] - a[i]) / d[i];
-            btScalar s = -1;
-            if (ta > tb) {
-                std::swap(ta, tb);
-                s = 1;
-            }
-            if (ta > t0) {
-                t0 = ta;
-                axis = i;
-                sign = s;
-            }
-            t1 = std::min(t1, tb);
-            if (t0 > t1) return false;
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
         }
-        if (axis < 0) return false;  // starts inside: not a surface hit
-        fraction = t0;
-        btVector3 n(0, 0, 0);
-        n[axis] = sign;
-        normal = t.getBasis() * n;
+        m_lambda_max = dir.dot(t - f);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == ignore || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+            return true;
+        if (!(proxy->m_collisionFilterGroup & (kGroupDynamic | kGroupFixed))) return true;
+        const btCollisionShape* shape = o->getCollisionShape();
+        const btTransform& t = o->getWorldTransform();
+        if (shape->isCompound()) {
+            auto* comp = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < comp->getNumChildShapes(); ++i)
+                test(o, comp->getChildShape(i), t * comp->getChildTransform(i), i);
+        } else {
+            test(o, shape, t, -1);
+        }
         return true;
     }
+    void test(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& t, int index) {
+        btScalar f = 1;
+        btVector3 n;
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            if (!ray_box(*static_cast<const btBoxShape*>(shape), t, from, to, f, n)) return;
+        } else {
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
+            btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), shape, t, cb);
+            if (!cb.hasHit()) return;
+            f = cb.m_closestHitFraction;
+            n = cb.m_hitNormalWorld;
+        }
+        if (f < best || !hit_object) {
+            if (f >= best && hit_object) return;
+            best = f;
+            hit_object = o;
+            hit_normal = n;
+            child = index;
+        }
+    }
 };
+
 }  // namespace
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit,
@@ -901,18 +924,18 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
     Vec3 d = direction.normalized();
     if (max_distance <= 0 || d == Vec3{}) return false;
     btVector3 from = bt(origin), to = bt(origin + d * max_distance);
-    RayCallback cb(from, to);
+    RayCast cb(from, to);
     if (ignore) {
         auto it = impl_->by_rb.find(ignore);
         if (it != impl_->by_rb.end() && it->second->in_world) cb.ignore = it->second->obj.get();
     }
-    dynamics_->rayTest(from, to, cb);
-    if (!cb.hasHit()) return false;
-    hit.point = from_bt(cb.m_hitPointWorld);
-    hit.normal = from_bt(cb.m_hitNormalWorld).normalized();
-    hit.distance = cb.m_closestHitFraction * max_distance;
-    hit.object = cb.m_collisionObject;
-    auto* rec = static_cast<const BodyRec*>(cb.m_collisionObject->getUserPointer());
+    dynamics_->getBroadphase()->rayTest(from, to, cb);
+    if (!cb.hit_object) return false;
+    hit.distance = cb.best * max_distance;
+    hit.point = origin + d * hit.distance;
+    hit.normal = from_bt(cb.hit_normal).normalized();
+    hit.object = cb.hit_object;
+    auto* rec = static_cast<const BodyRec*>(cb.hit_object->getUserPointer());
     hit.collider = impl_->resolve(rec, cb.child);
     hit.body = rec && rec->kind == BodyRec::Kind::Dynamic ? rec->rb : nullptr;
     return true;

@@ -116,7 +116,7 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
     if (!std::isfinite(steer_in)) steer_in = 0;
 
     // Steering follows the input at a limited rate; less lock at speed keeps it stable.
-    float lock = tune.max_steer_degrees * (1.0f - 0.7f * std::clamp(speed / vmax, 0.0f, 1.0f));
+    float lock = tune.max_steer_degrees * (1.0f - 0.75f * std::clamp(speed / vmax, 0.0f, 1.0f));
     float target = steer_in * lock;
     float rate = std::max(0.1f, tune.steer_speed) * tune.max_steer_degrees * dt;
     steer_angle_ += std::clamp(target - steer_angle_, -rate, rate);
