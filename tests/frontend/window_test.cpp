@@ -1,0 +1,170 @@
+// The real window path: SDL events through the input back end, and pictures from the renderer.
+// Runs off screen (SDL's offscreen driver gives Mesa's GL 4.5 core context without a display).
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "UiScene.h"
+#include "frontend/Frontend.h"
+#include "frontend/PointerSystem.h"
+#include "frontend/SdlInput.h"
+#include "frontend/Window.h"
+#include "platform/Animation.h"
+#include "platform/Render.h"
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        frontend::Window::Failure failure;
+        std::string error;
+        window = frontend::Window::open({}, failure, error);
+        ASSERT_TRUE(window) << error;
+        ASSERT_EQ(window->width(), 1280);
+        ASSERT_EQ(window->height(), 720);
+        Screen::set_size(1280, 720);
+    }
+    void TearDown() override {
+        window.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // Pumps SDL's queue into the input back end, as the app does before each frame.
+    void pump_and_frame(engine::World& world, frontend::SdlInput& input) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) input.handle_event(e, 1280, 720);
+        world.frame(1.0f / 60);
+    }
+    static void push_mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+    std::unique_ptr<frontend::Window> window;
+};
+
+TEST_F(WindowTest, MouseClickRunsTheButtonHandlerButNotOnANonInteractableButton) {
+    engine::World world;
+    frontend::SdlInput input;
+    frontend::PointerSystem pointer;
+    world.set_input_source(&input);
+    world.add_system(&pointer);
+    world.register_scene("UiTest", [] {});
+    world.load_now("UiTest");
+    fe_test::UiScene scene = fe_test::build_ui_scene();
+    pump_and_frame(world, input);
+
+    Vec2 play = fe_test::screen_of({0, 0}), locked = fe_test::screen_of({-400, -250});
+    for (Vec2 p : {play, locked}) {
+        push_mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(p.x), static_cast<int>(p.y));
+        pump_and_frame(world, input);
+        push_mouse(SDL_MOUSEBUTTONUP, static_cast<int>(p.x), static_cast<int>(p.y));
+        pump_and_frame(world, input);
+    }
+    EXPECT_EQ(*scene.play_clicks, 1);
+    EXPECT_EQ(*scene.locked_clicks, 0);
+    // Press and release inside one frame still clicks (the release shows the frame after).
+    push_mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(play.x), static_cast<int>(play.y));
+    push_mouse(SDL_MOUSEBUTTONUP, static_cast<int>(play.x), static_cast<int>(play.y));
+    pump_and_frame(world, input);
+    pump_and_frame(world, input);
+    EXPECT_EQ(*scene.play_clicks, 2);
+}
+
+// Draws two overlapping GUI textures: the lower depth must end up on top.
+class GuiPainter : public Behaviour {
+public:
+    void on_gui() override {
+        Gui::set_depth(0);
+        Gui::set_color({1, 1, 1, 1});
+        Gui::draw_texture({1000, 500, 100, 100}, Texture::solid({0, 1, 0, 1}));
+        Gui::set_depth(5);
+        Gui::draw_texture({1000, 500, 100, 100}, Texture::solid({0, 0, 1, 1}));
+        Gui::set_depth(0);
+    }
+};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    std::array<int, 3> at(int x, int y) const {
+        const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Picture load_png(const std::string& path) {
+    Picture p;
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
+    if (data) {
+        p.px.assign(data, data + static_cast<size_t>(p.w) * p.h * 4);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
+    engine::World world;
+    frontend::Frontend fe(*window);
+    std::string error;
+    ASSERT_TRUE(fe.init(error)) << error;
+    world.add_system(&fe);
+    auto make = [](Vec3 p, Vec3 size, Color c) {
+        SceneObject* o = SceneObject::create("Shape").get();
+        o->transform().set_position(p);
+        auto& r = o->add_component<MeshRenderer>();
+        r.size = size;
+        r.material = std::make_shared<Material>("m", c);
+    };
+    make({0, 0, 20}, {12, 1, 80}, {0.35f, 0.35f, 0.38f});  // road
+    make({0, 1.6f, -5}, {2.5f, 2.8f, 9}, {1, 0.75f, 0.1f});  // bus
+    SceneObject* cam = SceneObject::create("Camera").get();
+    cam->add_component<Camera>();
+    cam->transform().set_position({0, 6, -20});
+    cam->transform().set_rotation(Quat::look_rotation(Vec3{0, -0.25f, 1}.normalized()));
+    SceneObject* canvas = SceneObject::create("Canvas").get();
+    canvas->add_component<Canvas>();
+    SceneObject* badge = SceneObject::create("Badge", &canvas->transform()).get();
+    fe_test::add_rect(*badge, {-540, 260}, {80, 80});  // around pixel (100, 100)
+    badge->add_component<Image>().color = {1, 0, 0, 1};
+    SceneObject* hidden = SceneObject::create("Hidden", &canvas->transform()).get();
+    fe_test::add_rect(*hidden, {540, 260}, {80, 80});  // around pixel (1180, 100)
+    hidden->add_component<Image>().color = {1, 0, 1, 1};
+    auto& fade = hidden->add_component<Animation>();
+    fade.add_clip({"Gone", 1, false, {{AnimProperty::Alpha, {{0, 0}, {1, 0}}}}});
+    fade.play("Gone");
+    SceneObject::create("Gui").get()->add_component<GuiPainter>();
+
+    std::string path = (std::filesystem::temp_directory_path() / "bus_fe_render_test.png").string();
+    world.run_frames(3);
+    fe.request_screenshot(path);
+    world.frame(1.0f / 60);
+    ASSERT_TRUE(fe.last_screenshot_ok());
+    Picture pic = load_png(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(pic.w, 1280);
+    ASSERT_EQ(pic.h, 720);
+
+    auto sky = pic.at(640, 5);
+    EXPECT_GT(sky[2], sky[0] + 20) << "the sky is blue at the top";
+    auto bus = pic.at(640, 470);
+    EXPECT_GT(bus[0], 150);
+    EXPECT_LT(bus[2], 90) << "the yellow bus in the lower middle";
+    auto road = pic.at(640, 700);
+    EXPECT_LT(std::abs(road[0] - road[2]), 30) << "grey road below the bus";
+    EXPECT_LT(road[0], sky[0] - 30);
+    EXPECT_EQ(pic.at(100, 100), (std::array<int, 3>{255, 0, 0})) << "canvas image";
+    EXPECT_GT(pic.at(1180, 100)[1], 150) << "alpha 0 animation hides the magenta panel";
+    EXPECT_EQ(pic.at(1050, 550), (std::array<int, 3>{0, 255, 0})) << "lower GUI depth on top";
+}
+
+}  // namespace
