@@ -344,6 +344,37 @@ TEST(VehicleController, NeverTunnelsThroughAOneMetreRoadWhenLandingFast) {
     }
 }
 
+TEST(VehicleController, ClimbsATwentyDegreeRampJumpsTheGapAndLandsOnItsWheels) {
+    PhysicsScene s;
+    BusParts b;
+    {
+        engine::CreationBatch batch;
+        make_box("Road", {0, -0.5f, 25}, {10, 1, 150});  // ends at z = 100
+        float th = 20 * kDegToRad, len = 20;
+        Vec3 top{0, std::sin(th) * len / 2, 100 + std::cos(th) * len / 2};
+        Vec3 n{0, std::cos(th), -std::sin(th)};
+        make_box("Ramp", top - n * 0.5f, {10, 1, len})->transform().set_euler_angles({-20, 0, 0});
+        make_box("Landing", {0, -0.5f, 400}, {10, 1, 560});  // starts at z = 120
+        b = make_bus({0, 1.6f, -40});
+    }
+    b.vc->gas_input = 1;
+    float highest = 0;
+    int airborne_frames = 0;
+    for (int i = 0; i < 16 * 60; ++i) {
+        s.world.run_frames(1);
+        highest = std::max(highest, b.bus->transform().position().y);
+        airborne_frames += b.vc->grounded_wheels() == 0;
+    }
+    EXPECT_GT(highest, 7.5f);             // went up the ramp
+    EXPECT_GT(airborne_frames, 60);       // and flew for more than a second
+    Vec3 p = b.bus->transform().position();
+    EXPECT_GT(p.z, 170);                  // drove on after landing
+    EXPECT_NEAR(p.y, 1.5f, 0.1f);
+    EXPECT_EQ(b.vc->grounded_wheels(), 4);
+    Vec3 up = b.bus->transform().up();
+    EXPECT_GT(up.y, 0.99f);               // upright
+}
+
 TEST(VehicleController, RotatingPlatformCarriesAParkedBus) {
     class Spin : public Behaviour {
     public:
