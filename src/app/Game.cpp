@@ -157,7 +157,8 @@ int run_headless(const Options& o, engine::World& world) {
     return 0;
 }
 
-int run_windowed(const Options& o, engine::World& world) {
+// Opens the window first, so that a missing display is reported before anything loads.
+std::unique_ptr<frontend::Window> open_window(const Options& o) {
     frontend::WindowOptions wo;
     wo.width = o.width;
     wo.height = o.height;
@@ -166,11 +167,13 @@ int run_windowed(const Options& o, engine::World& world) {
     frontend::Window::Failure failure;
     std::string error;
     auto window = frontend::Window::open(wo, failure, error);
-    if (!window) {
-        std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
-        return 1;
-    }
-    frontend::Frontend fe(*window);
+    if (!window) std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
+    return window;
+}
+
+int run_windowed(const Options& o, engine::World& world, frontend::Window& window) {
+    std::string error;
+    frontend::Frontend fe(window);
     if (!fe.init(error)) {
         std::fprintf(stderr, "bus_stunt: cannot set up the renderer: %s\n", error.c_str());
         return 1;
@@ -180,14 +183,14 @@ int run_windowed(const Options& o, engine::World& world) {
     audio.open();
     world.set_audio_output(&audio);
     world.add_system(&fe);
-    Screen::set_size(window->width(), window->height());
+    Screen::set_size(window.width(), window.height());
 
     frontend::SdlInput input;
     engine::ScriptedInput scripted;
     frontend::MergedInput merged(input, scripted);
     world.set_input_source(o.script.empty() ? static_cast<InputSource*>(&input) : &merged);
     // Frame limits and screenshots use a fixed step so that the same command gives the same picture.
-    WindowDriver driver(world, *window, fe, input, o.frames > 0);
+    WindowDriver driver(world, window, fe, input, o.frames > 0);
 
     int status = 0;
     if (!o.script.empty()) {
@@ -216,6 +219,11 @@ int run_game(const Options& o) {
     if (o.headless && o.script.empty() && !o.frame_stats) {
         status = run_drive_headless(drive_options(o));
     } else {
+        std::unique_ptr<frontend::Window> window;
+        if (!o.headless && !(window = open_window(o))) {
+            PrefStore::shutdown();
+            return 1;
+        }
         engine::World world;
         engine::StoreCommitSystem store_commit;
         frontend::PointerSystem pointer;
@@ -228,7 +236,7 @@ int run_game(const Options& o) {
             std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
             status = 1;
         } else {
-            status = o.headless ? run_headless(o, world) : run_windowed(o, world);
+            status = o.headless ? run_headless(o, world) : run_windowed(o, world, *window);
         }
         world.remove_system(&store_commit);
         world.remove_system(&keys);

@@ -1,0 +1,142 @@
+// Scenario scripts run headless against a small UI scene.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/ScenarioRunner.h"
+#include "frontend/KeyActions.h"
+#include "frontend/PointerSystem.h"
+#include "frontend/UiScene.h"
+#include "platform/Input.h"
+#include "platform/PrefStore.h"
+#include "platform/Time.h"
+
+namespace {
+
+// Counts W presses and sums the first finger's movement.
+class InputProbe : public Behaviour {
+public:
+    int w_presses = 0;
+    Vec2 dragged{};
+    void on_update() override {
+        if (Input::key_down(Key::W)) ++w_presses;
+        if (Input::touch_count() == 1) dragged = dragged + Input::touch(0).delta_position;
+    }
+};
+
+class ScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PrefStore::reset_in_memory();
+        Screen::set_size(1280, 720);
+        world.set_input_source(&input);
+        world.add_system(&pointer);
+        world.register_scene("UiTest", [this] {
+            scene = fe_test::build_ui_scene();
+            probe = &SceneObject::create("Probe").get()->add_component<InputProbe>();
+        });
+        world.register_scene("Empty", [] {});
+        world.load_now("UiTest");
+    }
+    int run(const std::string& script) {
+        out.str("");
+        err.str("");
+        app::ScenarioRunner runner(world, input, driver, out, err);
+        runner.load_text(script);
+        return runner.run();
+    }
+    engine::World world;
+    engine::ScriptedInput input;
+    frontend::PointerSystem pointer;
+    app::HeadlessDriver driver{world};
+    fe_test::UiScene scene;
+    InputProbe* probe = nullptr;
+    std::ostringstream out, err;
+};
+
+TEST_F(ScenarioTest, RunsCommandsAndPrintsNameValueLines) {
+    int status = run(R"(# taps go through the same hit testing as a finger
+frames 1
+click Canvas/Play
+click Canvas/Locked      # not interactable
+click Canvas/Covered     # under an image
+set int Veltrano_Bus_Total_Cash 140
+set float Best 12.5
+print int Veltrano_Bus_Total_Cash
+print float Best
+print int Never_Written
+print text Canvas/Play/Label
+print active Canvas/Play
+print interactable Canvas/Locked
+print scene
+print timescale
+print pos Canvas/Play
+key tap W
+drag 120 -40 0.5
+wait 0.5
+)");
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "int Veltrano_Bus_Total_Cash=140\n"
+              "float Best=12.5\n"
+              "int Never_Written=0\n"
+              "text Canvas/Play/Label=Play\n"
+              "active Canvas/Play=true\n"
+              "interactable Canvas/Locked=false\n"
+              "scene=UiTest\n"
+              "timescale=1\n"
+              "pos Canvas/Play=(0.00,0.00,0.00)\n");
+    EXPECT_EQ(*scene.play_clicks, 1);
+    EXPECT_EQ(*scene.locked_clicks, 0);
+    EXPECT_EQ(*scene.covered_clicks, 0);
+    EXPECT_EQ(probe->w_presses, 1);
+    EXPECT_NEAR(probe->dragged.x, 120, 1e-3);
+    EXPECT_NEAR(probe->dragged.y, -40, 1e-3);
+}
+
+TEST_F(ScenarioTest, WaitsInGameTimeAndLoadsScenes) {
+    double t0 = Time::time();
+    EXPECT_EQ(run("wait 1.5\nload Empty\nprint scene\nprint active Canvas\n"), 2);
+    EXPECT_NEAR(Time::time() - t0, 1.5 + 1.0 / 60, 1e-3);
+    EXPECT_EQ(out.str(), "scene=Empty\n");
+    EXPECT_EQ(err.str(), "script:4: no object at \"Canvas\"\n");
+}
+
+TEST_F(ScenarioTest, BadLinesStopTheScriptWithTheirLineNumber) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"jump 3", "unknown command \"jump\""},
+        {"frames", "expected \"frames N\""},
+        {"frames -2", "bad frame count \"-2\""},
+        {"wait soon", "bad number of seconds \"soon\""},
+        {"key press W", "expected \"key down\", \"key up\" or \"key tap\""},
+        {"key down Banana", "unknown key \"Banana\""},
+        {"click Canvas/Nope", "no object at \"Canvas/Nope\""},
+        {"click Canvas/Cover", "\"Canvas/Cover\" is not a button"},
+        {"load Nowhere", "no scene named \"Nowhere\""},
+        {"set int Coins lots", "bad integer \"lots\""},
+        {"print text Canvas", "\"Canvas\" has no text label"},
+        {"print colour Canvas", "cannot print \"colour\""},
+        {"realtime maybe", "expected \"realtime on\" or \"realtime off\""},
+        {"screenshot shot.png", "screenshot needs a window"},
+    };
+    for (const Case& c : cases) {
+        int status = run(std::string("print int A\n\n") + c.line + "\nprint int B\n");
+        EXPECT_EQ(status, 2) << c.line;
+        EXPECT_EQ(out.str(), "int A=0\n") << c.line << ": lines before it ran, none after";
+        EXPECT_EQ(err.str().rfind(std::string("script:3: ") + c.message, 0), 0u)
+            << c.line << " gave: " << err.str();
+    }
+}
+
+TEST_F(ScenarioTest, AWaitThatGameTimeCannotEndStopsInsteadOfHanging) {
+    world.set_time_scale(0);
+    EXPECT_EQ(run("wait 1\n"), 2);
+    EXPECT_NE(err.str().find("script:1: game time has stopped"), std::string::npos) << err.str();
+    world.set_time_scale(1);
+}
+
+}  // namespace
