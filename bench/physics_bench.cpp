@@ -15,7 +15,7 @@
 namespace {
 
 class Spin : public Behaviour {
-public:
+  public:
     float speed = 40;
     void on_update() override { transform().rotate(Vec3::up(), speed * Time::delta_time()); }
 };
@@ -61,7 +61,9 @@ struct Track {
         rb.center_of_mass = {0, -0.4f, 0};
         bus->add_component<Collider>().size = {2.5f, 2.4f, 10};
         const char* names[4] = {"FL", "FR", "RL", "RR"};
-        const Vec3 mounts[4] = {{-1.05f, -0.6f, 3.3f}, {1.05f, -0.6f, 3.3f}, {-1.05f, -0.6f, -3.3f},
+        const Vec3 mounts[4] = {{-1.05f, -0.6f, 3.3f},
+                                {1.05f, -0.6f, 3.3f},
+                                {-1.05f, -0.6f, -3.3f},
                                 {1.05f, -0.6f, -3.3f}};
         for (int i = 0; i < 4; ++i) {
             SceneObject* w = SceneObject::create(names[i], &bus->transform()).get();
@@ -104,7 +106,8 @@ void BM_DrivingFramesHeadless(benchmark::State& state) {
         sim += 1.0;
         t->wrap();
     }
-    state.counters["sim_seconds_per_wall_second"] = benchmark::Counter(sim, benchmark::Counter::kIsRate);
+    state.counters["sim_seconds_per_wall_second"] =
+        benchmark::Counter(sim, benchmark::Counter::kIsRate);
     state.counters["bus_kmh"] = t->vc->speed_kmh();
 }
 BENCHMARK(BM_DrivingFramesHeadless)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,7 @@ struct PhysicsScene {
 
 // Records every contact it is told about.
 class ContactLog : public Behaviour {
-public:
+  public:
     std::vector<Contact> triggers, collisions;
     void on_trigger_enter(const Contact& c) override { triggers.push_back(c); }
     void on_collision_enter(const Contact& c) override { collisions.push_back(c); }

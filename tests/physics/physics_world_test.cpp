@@ -9,7 +9,7 @@ namespace {
 
 // Turns its object about the vertical axis every frame (a rotating track prop).
 class Spin : public Behaviour {
-public:
+  public:
     float degrees_per_second = 45;
     void on_update() override {
         transform().rotate(Vec3::up(), degrees_per_second * Time::delta_time());
@@ -214,7 +214,8 @@ TEST(PhysicsWorld, RaycastSkipsTriggersAndTheIgnoredBody) {
     ASSERT_TRUE(s.physics.raycast({0, 10, 0}, {0, -1, 0}, 20, hit));
     EXPECT_EQ(hit.collider, body->get_component<Collider>());
     EXPECT_NEAR(hit.distance, 3.5f, 1e-3);
-    ASSERT_TRUE(s.physics.raycast({0, 10, 0}, {0, -1, 0}, 20, hit, body->get_component<RigidBody>()));
+    ASSERT_TRUE(
+        s.physics.raycast({0, 10, 0}, {0, -1, 0}, 20, hit, body->get_component<RigidBody>()));
     EXPECT_EQ(hit.collider, ground->get_component<Collider>());
     EXPECT_NEAR(hit.point.y, 0, 1e-3);
     EXPECT_NEAR(hit.normal.y, 1, 1e-4);

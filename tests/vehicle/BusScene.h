@@ -22,8 +22,8 @@ inline BusParts make_bus(Vec3 pos, float yaw = 0) {
     auto& hull = p.bus->add_component<Collider>();
     hull.size = {2.5f, 2.4f, 10};
     const char* names[4] = {"FL", "FR", "RL", "RR"};
-    const Vec3 mounts[4] = {{-1.05f, -0.6f, 3.3f}, {1.05f, -0.6f, 3.3f}, {-1.05f, -0.6f, -3.3f},
-                            {1.05f, -0.6f, -3.3f}};
+    const Vec3 mounts[4] = {
+        {-1.05f, -0.6f, 3.3f}, {1.05f, -0.6f, 3.3f}, {-1.05f, -0.6f, -3.3f}, {1.05f, -0.6f, -3.3f}};
     for (int i = 0; i < 4; ++i) {
         SceneObject* w = SceneObject::create(names[i], &p.bus->transform()).get();
         w->transform().set_local_position(mounts[i]);

@@ -11,7 +11,7 @@
 namespace {
 
 class FakeRunState : public VehicleRunState {
-public:
+  public:
     bool present = true, over = false;
     bool manager_present() const override { return present; }
     bool run_over() const override { return over; }
@@ -41,7 +41,8 @@ TEST(VehicleCamera, FollowsTheTargetsYawSmoothlyAndLooksBack) {
     w.run_frames(1);
     EXPECT_NEAR(orbit_yaw(*cam, *target), 0, 1e-3);
     Vec3 to_target = target->transform().position() - cam->transform().position();
-    EXPECT_NEAR(std::sqrt(to_target.x * to_target.x + to_target.z * to_target.z), cam->distance, 1e-3);
+    EXPECT_NEAR(std::sqrt(to_target.x * to_target.x + to_target.z * to_target.z), cam->distance,
+                1e-3);
 
     // The target turns 90 degrees at once: the camera swings round over several frames.
     target->transform().set_euler_angles({0, 90, 0});
@@ -72,7 +73,7 @@ TEST(VehicleCamera, FollowsTheTargetsYawSmoothlyAndLooksBack) {
 }
 
 class Fields : public FieldReader {
-public:
+  public:
     std::map<std::string, float> floats;
     mutable std::vector<std::string> rejected;
     bool has(const std::string& n) const override { return floats.count(n) != 0; }
@@ -102,21 +103,28 @@ TEST(VehicleSetup, RegisteredControllerTakesTuningAndRejectsNonsense) {
         float value;
         bool ok;
     };
-    const Case cases[] = {{"mass", 3000, true},          {"mass", 0, false},
-                          {"mass", -5, false},           {"mass", NAN, false},
-                          {"engine_force", 12000, true}, {"engine_force", -1, false},
-                          {"suspension_rest", -0.2f, false}, {"max_speed_kmh", INFINITY, false},
-                          {"wheel_friction", 1.5f, true}, {"gears", 0, false}};
+    const Case cases[] = {{"mass", 3000, true},
+                          {"mass", 0, false},
+                          {"mass", -5, false},
+                          {"mass", NAN, false},
+                          {"engine_force", 12000, true},
+                          {"engine_force", -1, false},
+                          {"suspension_rest", -0.2f, false},
+                          {"max_speed_kmh", INFINITY, false},
+                          {"wheel_friction", 1.5f, true},
+                          {"gears", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + "=" + std::to_string(c.value));
         engine::World w;
         Fields f;
         f.floats[c.field] = c.value;
         SceneObject* o = SceneObject::create("Bus").get();
-        auto& vc = static_cast<VehicleController&>((*BehaviourRegistry::find("VehicleController"))(*o, f));
+        auto& vc =
+            static_cast<VehicleController&>((*BehaviourRegistry::find("VehicleController"))(*o, f));
         EXPECT_EQ(f.rejected.empty(), c.ok);
         VehicleTuning defaults;
-        if (std::string(c.field) == "mass") EXPECT_EQ(vc.tuning.mass, c.ok ? c.value : defaults.mass);
+        if (std::string(c.field) == "mass")
+            EXPECT_EQ(vc.tuning.mass, c.ok ? c.value : defaults.mass);
         if (std::string(c.field) == "engine_force")
             EXPECT_EQ(vc.tuning.engine_force, c.ok ? c.value : defaults.engine_force);
     }

@@ -10,7 +10,7 @@
 namespace {
 
 class FakeRunState : public VehicleRunState {
-public:
+  public:
     bool present = true, over = false;
     bool manager_present() const override { return present; }
     bool run_over() const override { return over; }
@@ -26,7 +26,7 @@ struct RunStateScope {
 // Records the bus's velocity in its every-frame hook; created before the controller, so it runs
 // first and sees the velocity the physics steps of the frame left.
 class VelocityProbe : public Behaviour {
-public:
+  public:
     RigidBody* rb = nullptr;
     Vec3 seen{};
     void on_update() override { seen = rb->velocity(); }
@@ -365,19 +365,19 @@ TEST(VehicleController, ClimbsATwentyDegreeRampJumpsTheGapAndLandsOnItsWheels) {
         highest = std::max(highest, b.bus->transform().position().y);
         airborne_frames += b.vc->grounded_wheels() == 0;
     }
-    EXPECT_GT(highest, 7.5f);             // went up the ramp
-    EXPECT_GT(airborne_frames, 60);       // and flew for more than a second
+    EXPECT_GT(highest, 7.5f);        // went up the ramp
+    EXPECT_GT(airborne_frames, 60);  // and flew for more than a second
     Vec3 p = b.bus->transform().position();
-    EXPECT_GT(p.z, 170);                  // drove on after landing
+    EXPECT_GT(p.z, 170);  // drove on after landing
     EXPECT_NEAR(p.y, 1.5f, 0.1f);
     EXPECT_EQ(b.vc->grounded_wheels(), 4);
     Vec3 up = b.bus->transform().up();
-    EXPECT_GT(up.y, 0.99f);               // upright
+    EXPECT_GT(up.y, 0.99f);  // upright
 }
 
 TEST(VehicleController, RotatingPlatformCarriesAParkedBus) {
     class Spin : public Behaviour {
-    public:
+      public:
         void on_update() override { transform().rotate(Vec3::up(), 20 * Time::delta_time()); }
     };
     PhysicsScene s;
@@ -404,8 +404,7 @@ TEST(VehicleSetup, WheelsComeFromChildrenNamedFlFrRlRr) {
         engine::CreationBatch batch;
         bus = SceneObject::create("Bus").get();
         bus->add_component<RigidBody>();
-        for (const char* n : {"RR", "FL", "RL", "FR"})
-            SceneObject::create(n, &bus->transform());
+        for (const char* n : {"RR", "FL", "RL", "FR"}) SceneObject::create(n, &bus->transform());
         bus->add_component<VehicleController>().tuning.mass = 3100;
     }
     VehicleController* vc = engine::setup_vehicle_for(*bus);

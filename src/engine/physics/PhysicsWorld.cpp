@@ -34,7 +34,9 @@ constexpr float kCollisionEnterDistance = 0.005f;
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 btRigidBody* as_body(btCollisionObject* o) { return o ? btRigidBody::upcast(o) : nullptr; }
-const btRigidBody* as_body(const btCollisionObject* o) { return o ? btRigidBody::upcast(o) : nullptr; }
+const btRigidBody* as_body(const btCollisionObject* o) {
+    return o ? btRigidBody::upcast(o) : nullptr;
+}
 btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Quat from_bt(const btQuaternion& q) { return Quat{q.w(), q.x(), q.y(), q.z()}.normalized(); }
@@ -59,8 +61,9 @@ struct ShapeKey {
 };
 
 ShapeKey key_of(const Collider& c) {
-    return {c.shape, c.center, c.size, c.object().transform().lossy_scale(), c.radius,
-            c.height, c.direction, c.is_trigger, c.friction};
+    return {c.shape,   c.center, c.size,      c.object().transform().lossy_scale(),
+            c.radius,  c.height, c.direction, c.is_trigger,
+            c.friction};
 }
 
 // The collider's shape centred on its own origin (its centre offset is applied by the caller).
@@ -78,8 +81,9 @@ std::unique_ptr<btCollisionShape> basic_shape(const ShapeKey& k) {
         case ColliderShape::Capsule: {
             int d = std::clamp(k.direction, 0, 2);
             float axis_scale = d == 0 ? s.x : d == 1 ? s.y : s.z;
-            float side_scale = d == 0 ? std::max(s.y, s.z) : d == 1 ? std::max(s.x, s.z)
-                                                                    : std::max(s.x, s.y);
+            float side_scale = d == 0   ? std::max(s.y, s.z)
+                               : d == 1 ? std::max(s.x, s.z)
+                                        : std::max(s.x, s.y);
             float r = std::max(0.005f, std::fabs(k.radius) * side_scale);
             float cyl = std::max(0.0f, std::fabs(k.height) * axis_scale - 2 * r);
             if (d == 0) return std::make_unique<btCapsuleShapeX>(r, cyl);
@@ -101,7 +105,8 @@ float volume_of(const ShapeKey& k) {
             float r = k.radius * std::max({s.x, s.y, s.z});
             return std::max(1e-6f, 4.18879f * r * r * r);
         }
-        case ColliderShape::Capsule: return std::max(1e-6f, k.radius * k.radius * k.height * 3.14159f);
+        case ColliderShape::Capsule:
+            return std::max(1e-6f, k.radius * k.radius * k.height * 3.14159f);
     }
     return 1;
 }
@@ -147,8 +152,8 @@ struct ColRec;
 // One Bullet object: a rigid body (dynamic, or kinematic), a fixed collider, or a trigger.
 struct BodyRec {
     enum class Kind { Dynamic, Fixed, Trigger } kind = Kind::Fixed;
-    RigidBody* rb = nullptr;      // Dynamic
-    ColRec* col = nullptr;        // Fixed and Trigger: their collider
+    RigidBody* rb = nullptr;          // Dynamic
+    ColRec* col = nullptr;            // Fixed and Trigger: their collider
     std::vector<uint64_t> child_ids;  // collider ids in compound child order (Dynamic)
     std::unique_ptr<btCollisionObject> obj;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
@@ -172,7 +177,7 @@ struct BodyRec {
     std::vector<Part> parts;
     float mass = 0;
     bool gravity = true;
-    ShapeKey key;  // Fixed / Trigger
+    ShapeKey key;          // Fixed / Trigger
     double moved_at = -1;  // game time of the last move seen (kinematic velocity estimate)
     btTransform prev_pose, cur_pose;  // for draw interpolation
     bool has_prev = false;
@@ -181,7 +186,7 @@ struct BodyRec {
 struct ColRec {
     Collider* c = nullptr;
     uint64_t id = 0;
-    std::unique_ptr<BodyRec> own;  // Fixed or Trigger object
+    std::unique_ptr<BodyRec> own;   // Fixed or Trigger object
     RigidBody* owner_rb = nullptr;  // computed every step
 };
 
@@ -210,8 +215,8 @@ struct PhysicsWorld::Impl {
     std::vector<PairKey> entered;
 
     Impl() {
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver,
-                                                          &config);
+        world =
+            std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
         world->setGravity(btVector3(0, PhysicsWorld::kGravity, 0));
         // Static ground never moves by itself: its bounding boxes are refreshed when we move it.
         world->setForceUpdateAllAabbs(false);
@@ -356,19 +361,19 @@ btTransform collider_pose(const Collider& c, const ShapeKey& k) {
     return t * btTransform(btQuaternion::getIdentity(), bt(mul(k.center, k.scale)));
 }
 
-
 // Moves a kinematic body to `next` with the velocity that carries what rests on it. Game code
 // moves props once per frame (60 a second) while steps run 50 a second, so a step sees one or
 // two frames of motion: the velocity is the motion over the game time it took, not per step,
 // or the spikes would make resting bodies slip. Bullet derives a kinematic body's velocity
 // from its previous transform, so that transform is set to give exactly this velocity.
-void move_kinematic(BodyRec& b, btRigidBody& body, const btTransform& next, double now, float step) {
+void move_kinematic(BodyRec& b, btRigidBody& body, const btTransform& next, double now,
+                    float step) {
     double elapsed = b.moved_at < 0 ? step : now - b.moved_at;
     elapsed = std::clamp(elapsed, 0.5 * step, 3.0 * step);
     b.moved_at = now;
     btVector3 lin, ang;
-    btTransformUtil::calculateVelocity(body.getWorldTransform(), next, static_cast<btScalar>(elapsed),
-                                       lin, ang);
+    btTransformUtil::calculateVelocity(body.getWorldTransform(), next,
+                                       static_cast<btScalar>(elapsed), lin, ang);
     btTransform back(next);
     back.setOrigin(next.getOrigin() - lin * step);
     btScalar w = ang.length();
@@ -460,8 +465,9 @@ void PhysicsWorld::sync_to_bullet(float step) {
         if (moved && body && !b.kinematic) {
             // A fixed collider that moves becomes kinematic: it carries what rests on it.
             m.remove_from_world(b);
-            body->setCollisionFlags((body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
-                                    btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->setCollisionFlags(
+                (body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                btCollisionObject::CF_KINEMATIC_OBJECT);
             body->setActivationState(DISABLE_DEACTIVATION);
             b.kinematic = true;
         }
@@ -509,7 +515,8 @@ void PhysicsWorld::sync_to_bullet(float step) {
             BodyRec::Part p{cr->id, key_of(*cr->c), {}, {}};
             for (const SceneObject* o = &cr->c->object(); o && o != &ro; o = o->parent()) {
                 const Transform& t = o->transform();
-                p.rel_pos = t.local_rotation() * mul(p.rel_pos, t.local_scale()) + t.local_position();
+                p.rel_pos =
+                    t.local_rotation() * mul(p.rel_pos, t.local_scale()) + t.local_position();
                 p.rel_rot = t.local_rotation() * p.rel_rot;
             }
             p.rel_pos = mul(p.rel_pos, ro_scale);
@@ -517,8 +524,9 @@ void PhysicsWorld::sync_to_bullet(float step) {
         }
         float mass = std::max(rb.mass, 1e-4f);
         bool kinematic = rb.is_kinematic();
-        bool rebuild = !b.obj || parts != b.parts || mass != b.mass || !(rb.center_of_mass == b.com) ||
-                       kinematic != b.kinematic || rb.use_gravity != b.gravity;
+        bool rebuild = !b.obj || parts != b.parts || mass != b.mass ||
+                       !(rb.center_of_mass == b.com) || kinematic != b.kinematic ||
+                       rb.use_gravity != b.gravity;
         btRigidBody* body = as_body(b.obj.get());
         if (rebuild) {
             btVector3 lin(0, 0, 0), ang(0, 0, 0);
@@ -546,7 +554,8 @@ void PhysicsWorld::sync_to_bullet(float step) {
             btVector3 inertia(0, 0, 0);
             std::vector<btTransform> locals;
             for (auto& p : parts) {
-                btTransform local(bt(p.rel_rot), bt(p.rel_pos - b.com + p.rel_rot * mul(p.key.center, p.key.scale)));
+                btTransform local(bt(p.rel_rot), bt(p.rel_pos - b.com +
+                                                    p.rel_rot * mul(p.key.center, p.key.scale)));
                 locals.push_back(local);
                 auto basic = basic_shape(p.key);
                 float mi = mass * volume_of(p.key) / total_volume;
@@ -573,7 +582,8 @@ void PhysicsWorld::sync_to_bullet(float step) {
                 b.shapes.push_back(std::move(s));
                 b.compound = false;
             } else {
-                auto comp = std::make_unique<btCompoundShape>(false, static_cast<int>(parts.size()));
+                auto comp =
+                    std::make_unique<btCompoundShape>(false, static_cast<int>(parts.size()));
                 for (size_t i = 0; i < parts.size(); ++i) {
                     auto s = basic_shape(parts[i].key);
                     comp->addChildShape(locals[i], s.get());
@@ -593,8 +603,9 @@ void PhysicsWorld::sync_to_bullet(float step) {
             nb->setUserPointer(&b);
             nb->setActivationState(DISABLE_DEACTIVATION);
             if (kinematic) {
-                nb->setCollisionFlags((nb->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
-                                      btCollisionObject::CF_KINEMATIC_OBJECT);
+                nb->setCollisionFlags(
+                    (nb->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                    btCollisionObject::CF_KINEMATIC_OBJECT);
             } else {
                 nb->setLinearVelocity(lin);
                 nb->setAngularVelocity(ang);
@@ -822,8 +833,8 @@ namespace {
 
 // Ray-box intersection in the box's frame (slab test). False when the ray misses or starts
 // inside the box.
-bool ray_box(const btBoxShape& box, const btTransform& t, const btVector3& from, const btVector3& to,
-             btScalar& fraction, btVector3& normal) {
+bool ray_box(const btBoxShape& box, const btTransform& t, const btVector3& from,
+             const btVector3& to, btScalar& fraction, btVector3& normal) {
     btTransform inv = t.inverse();
     btVector3 a = inv * from, b = inv * to;
     btVector3 d = b - a;
@@ -894,7 +905,8 @@ struct RayCast : btBroadphaseRayCallback {
         }
         return true;
     }
-    void test(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& t, int index) {
+    void test(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& t,
+              int index) {
         btScalar f = 1;
         btVector3 n;
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {

@@ -38,7 +38,7 @@ struct RaycastHit {
 // Code that acts inside each physics step: before Bullet steps (forces, impulses) and after it
 // (reading the new poses). The vehicle is one.
 class PhysicsStepListener {
-public:
+  public:
     virtual ~PhysicsStepListener() = default;
     virtual void before_step(PhysicsWorld& physics, float step) = 0;
     virtual void after_step(PhysicsWorld& /*physics*/, float /*step*/) {}
@@ -47,7 +47,7 @@ public:
 };
 
 class PhysicsWorld : public WorldSystem {
-public:
+  public:
     static constexpr float kGravity = -9.81f;
 
     explicit PhysicsWorld(World& world);
@@ -93,7 +93,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     World& world_;
     std::unique_ptr<Impl> impl_;
     btDiscreteDynamicsWorld* dynamics_ = nullptr;

@@ -38,9 +38,7 @@ VehicleController* VehicleController::active_player() {
 }
 
 VehicleController::VehicleController() : sim_(std::make_unique<engine::VehicleSim>(*this)) {}
-VehicleController::~VehicleController() {
-    std::erase(enabled_controllers(), this);
-}
+VehicleController::~VehicleController() { std::erase(enabled_controllers(), this); }
 
 int VehicleController::grounded_wheels() const {
     int n = 0;
@@ -199,7 +197,8 @@ void VehicleController::on_update() {
     if (sound) {
         if (engine_running_) {
             float top = sim_->gear_top_speed(gear_);
-            float revs = top > 0 ? std::clamp(std::fabs(sim_->forward_speed()) / top, 0.0f, 1.2f) : 0;
+            float revs =
+                top > 0 ? std::clamp(std::fabs(sim_->forward_speed()) / top, 0.0f, 1.2f) : 0;
             sound->pitch = 0.7f + 1.1f * revs;
             if (!sound->is_playing()) {
                 sound->loop = true;

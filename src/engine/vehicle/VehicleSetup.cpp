@@ -75,7 +75,8 @@ Behaviour& make_controller(SceneObject& o, const FieldReader& f) {
     t.steer_speed = read(f, "steer_speed", t.steer_speed, 0, true);
     t.suspension_stiffness = read(f, "suspension_stiffness", t.suspension_stiffness, 0, true);
     t.suspension_damping = read(f, "suspension_damping", t.suspension_damping, 0, false);
-    t.suspension_compression = read(f, "suspension_compression", t.suspension_compression, 0, false);
+    t.suspension_compression =
+        read(f, "suspension_compression", t.suspension_compression, 0, false);
     t.suspension_rest = read(f, "suspension_rest", t.suspension_rest, 0, true);
     t.wheel_friction = read(f, "wheel_friction", t.wheel_friction, 0, false);
     t.roll_influence = read(f, "roll_influence", t.roll_influence, 0, false);

@@ -13,13 +13,13 @@ btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 constexpr float kGravity = 9.81f;
-constexpr float kCushionRange = 0.8f;   // extra ray length that sees the ground coming
-constexpr float kCushionSpeed = 4.0f;   // approach speed (m/s) above which landings are eased
-constexpr float kLateralGrip = 0.85f;   // share of the side slip cancelled per step
-constexpr float kAirDrag = 0.9f;        // N per (m/s)^2
-constexpr float kHoldSpeed = 1.2f;      // below this the bus is held still with no input
-constexpr float kRestSpeed = 0.12f;     // below this (and no input) velocities are cleared
-constexpr float kMaxLoadG = 8.0f;       // a wheel carries at most this many bus weights / 4
+constexpr float kCushionRange = 0.8f;  // extra ray length that sees the ground coming
+constexpr float kCushionSpeed = 4.0f;  // approach speed (m/s) above which landings are eased
+constexpr float kLateralGrip = 0.85f;  // share of the side slip cancelled per step
+constexpr float kAirDrag = 0.9f;       // N per (m/s)^2
+constexpr float kHoldSpeed = 1.2f;     // below this the bus is held still with no input
+constexpr float kRestSpeed = 0.12f;    // below this (and no input) velocities are cleared
+constexpr float kMaxLoadG = 8.0f;      // a wheel carries at most this many bus weights / 4
 
 }  // namespace
 
@@ -96,10 +96,12 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
     const btTransform& com_pose = body->getWorldTransform();
     const btQuaternion rot = com_pose.getRotation();
     const btVector3 com = com_pose.getOrigin();
-    const btTransform obj_pose = com_pose * btTransform(btQuaternion::getIdentity(), -bt(rb->center_of_mass));
+    const btTransform obj_pose =
+        com_pose * btTransform(btQuaternion::getIdentity(), -bt(rb->center_of_mass));
     const btVector3 up = quatRotate(rot, btVector3(0, 1, 0));
     const btVector3 fwd = quatRotate(rot, btVector3(0, 0, 1));
-    const float mass = body->getInvMass() > 0 ? 1.0f / body->getInvMass() : std::max(rb->mass, 1.0f);
+    const float mass =
+        body->getInvMass() > 0 ? 1.0f / body->getInvMass() : std::max(rb->mass, 1.0f);
     const float vmax = std::max(tune.max_speed_kmh, 1.0f) / 3.6f;
 
     btVector3 v = body->getLinearVelocity();
@@ -108,7 +110,8 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
 
     // Inputs as the physics sees them: the engine gates the gas, the control flag all of them.
     const bool control = vc.can_control;
-    float gas = control && vc.engine_running_ && !changing_gear ? std::clamp(vc.gas_input, 0.0f, 1.0f) : 0;
+    float gas =
+        control && vc.engine_running_ && !changing_gear ? std::clamp(vc.gas_input, 0.0f, 1.0f) : 0;
     float brake = control ? std::clamp(vc.brake_input, 0.0f, 1.0f) : 0;
     float steer_in = control ? std::clamp(vc.steer_input, -1.0f, 1.0f) : 0;
     if (!std::isfinite(gas)) gas = 0;
@@ -184,10 +187,11 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
     if (gas > 0) {
         if (gear >= 0) {
             int gears = std::max(1, tune.gears);
-            float factor = gears > 1 ? 1.0f - 0.45f * static_cast<float>(std::min(gear, gears - 1)) /
-                                                  static_cast<float>(gears - 1)
-                                     : 1.0f;
-            float top = gear >= gears - 1 ? vmax
+            float factor = gears > 1
+                               ? 1.0f - 0.45f * static_cast<float>(std::min(gear, gears - 1)) /
+                                            static_cast<float>(gears - 1)
+                               : 1.0f;
+            float top = gear >= gears - 1   ? vmax
                         : vc.automatic_gear ? std::min(vmax, gear_top_speed(gear) * 1.15f)
                                             : gear_top_speed(gear);
             float limit = std::clamp((top - forward_speed_) / (0.04f * vmax), 0.0f, 1.0f);
@@ -245,7 +249,8 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
     v = body->getLinearVelocity();
     if (grounded >= 2) {
         float rel_speed = std::clamp(speed / vmax, 0.0f, 1.5f);
-        body->applyCentralImpulse(-up * (tune.downforce * mass * kGravity * 0.3f * rel_speed * rel_speed * dt));
+        body->applyCentralImpulse(
+            -up * (tune.downforce * mass * kGravity * 0.3f * rel_speed * rel_speed * dt));
     }
     if (speed > 0.1f) body->applyCentralImpulse(-v * (kAirDrag * speed * dt));
 
@@ -282,7 +287,8 @@ void VehicleSim::after_step(PhysicsWorld& physics, float dt) {
         WheelCollider* wc = vc.wheels[i];
         if (!wc || !w.mounted) continue;
         float travel = vc.tuning.suspension_rest;
-        float len = w.grounded ? std::clamp(w.hit_distance - w.start - wc->radius, 0.0f, travel) : travel;
+        float len =
+            w.grounded ? std::clamp(w.hit_distance - w.start - wc->radius, 0.0f, travel) : travel;
         float r = std::max(wc->radius, 0.05f);
         float surface = forward_speed_;
         if (w.grounded) surface -= Vec3::dot(w.ground_velocity, q * Vec3::forward());
@@ -290,7 +296,8 @@ void VehicleSim::after_step(PhysicsWorld& physics, float dt) {
         w.rpm = surface / (2 * kPi * r) * 60.0f;
         float yaw = i < 2 ? steer_angle_ : 0.0f;
         Vec3 local = w.mount - Vec3{0, len, 0};
-        Quat local_rot = Quat::angle_axis(yaw, Vec3::up()) * Quat::angle_axis(w.spin, Vec3::right()) * w.base_rotation;
+        Quat local_rot = Quat::angle_axis(yaw, Vec3::up()) *
+                         Quat::angle_axis(w.spin, Vec3::right()) * w.base_rotation;
         // Drawing pose only: contact stays as the ray cast found it.
         Vec3 obj_pos = from_bt(com_pose.getOrigin()) - q * rb->center_of_mass;
         wc->set_pose(obj_pos + q * local, q * local_rot, w.rpm);

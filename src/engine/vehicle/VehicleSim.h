@@ -11,7 +11,7 @@
 namespace engine {
 
 class VehicleSim : public PhysicsStepListener {
-public:
+  public:
     explicit VehicleSim(VehicleController& owner) : owner_(owner) {}
     ~VehicleSim() override;
 
@@ -31,18 +31,18 @@ public:
     // Mounting points (bus-local) are taken from the wheels' positions the first time.
     void capture_mounts();
 
-private:
+  private:
     struct WheelState {
         bool mounted = false;
-        Vec3 mount{};           // local to the bus object
-        Quat base_rotation{};   // the wheel object's own local rotation
+        Vec3 mount{};          // local to the bus object
+        Quat base_rotation{};  // the wheel object's own local rotation
         bool direct_child = false;
-        float start = 0.5f;     // how far inside the chassis the ray starts
+        float start = 0.5f;  // how far inside the chassis the ray starts
         bool grounded = false;
         float hit_distance = 0;
         RaycastHit hit;
-        float load = 0;          // suspension force, N
-        float spin = 0;          // degrees
+        float load = 0;  // suspension force, N
+        float spin = 0;  // degrees
         float rpm = 0;
         Vec3 ground_velocity{};
     };
