@@ -26,6 +26,23 @@ bool DrivingControlsView::shown_in(DrivingControlButton::Kind kind, MobileContro
     return false;
 }
 
+void DrivingControlsView::ensure_buttons() {
+    DrivingControls* dc = DrivingControls::instance();
+    if (!dc) return;
+    using K = DrivingControlButton::Kind;
+    auto make = [dc](DrivingControlButton*& slot, K kind, const char* name) {
+        if (slot) return;
+        SceneObject* o = SceneObject::create(name, &dc->object().transform()).get();
+        slot = &o->add_component<DrivingControlButton>();
+        slot->kind = kind;
+    };
+    make(dc->gas, K::Gas, "Gas");
+    make(dc->brake, K::Brake, "Brake");
+    make(dc->left, K::Left, "Left");
+    make(dc->right, K::Right, "Right");
+    make(dc->wheel, K::SteeringWheel, "Steering Wheel");
+}
+
 std::vector<DrivingControlButton*> DrivingControlsView::all_buttons() {
     std::vector<DrivingControlButton*> out;
     DrivingControls* dc = DrivingControls::instance();

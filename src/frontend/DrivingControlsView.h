@@ -24,6 +24,9 @@ public:
     static bool shown_in(DrivingControlButton::Kind kind, MobileController mode);
     // The zones of the controls shown now (none when the controls are hidden or absent).
     static std::vector<ControlZone> zones(int screen_w, int screen_h, const UiLayout& layout);
+    // Gives controls that came without buttons (a bare DrivingControls) one child object per
+    // control, so that they can be drawn and pressed; the package shows and hides them by mode.
+    static void ensure_buttons();
     // Every control button of the active controls (shown or not).
     static std::vector<DrivingControlButton*> all_buttons();
 };

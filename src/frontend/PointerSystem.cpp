@@ -16,6 +16,7 @@ constexpr float kWheelFullTurn = 2.1f;  // radians of wheel turn for full steeri
 void PointerSystem::poll_input() {
     screen_w_ = Screen::width();
     screen_h_ = Screen::height();
+    DrivingControlsView::ensure_buttons();
     layout_.build(screen_w_, screen_h_);
     zones_ = DrivingControlsView::zones(screen_w_, screen_h_, layout_);
 

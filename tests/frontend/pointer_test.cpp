@@ -7,6 +7,7 @@
 #include "frontend/PointerSystem.h"
 #include "frontend/UiLayout.h"
 #include "platform/Animation.h"
+#include "platform/Vehicle.h"
 
 namespace {
 
@@ -141,6 +142,62 @@ TEST(CanvasScale, BlendsWidthAndHeightFits) {
         EXPECT_NEAR(frontend::UiLayout::canvas_scale(c, k.w, k.h), k.scale, 1e-4)
             << k.w << "x" << k.h << " match " << k.match;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DrivingControlsInput, FingersHoldTheControlsOfTheCurrentMode) {
+    engine::World world;
+    engine::ScriptedInput input;
+    frontend::PointerSystem pointer;
+    world.set_input_source(&input);
+    world.add_system(&pointer);
+    Screen::set_size(1280, 720);
+    auto& dc = SceneObject::create("Driving Controls").get()->add_component<DrivingControls>();
+    VehicleSettings& vs = VehicleSettings::instance();
+    vs.mobile_controller = MobileController::TouchScreen;
+    world.run_frames(2);  // the front end gives the bare controls their buttons
+    ASSERT_TRUE(dc.gas && dc.brake && dc.left && dc.right && dc.wheel);
+
+    auto touch = [](int id, Vec2 screen, TouchPhase phase) {
+        Touch t;
+        t.finger_id = id;
+        t.position = {screen.x, 720 - screen.y};
+        t.phase = phase;
+        return t;
+    };
+    // Gas and steer right at once, two fingers.
+    input.held.touches = {touch(1, {1160, 590}, TouchPhase::Began), touch(2, {270, 610}, TouchPhase::Began)};
+    world.frame(1.0f / 60);
+    EXPECT_TRUE(dc.gas->pressed);
+    EXPECT_FLOAT_EQ(dc.gas->input, 1);
+    EXPECT_TRUE(dc.right->pressed);
+    EXPECT_FALSE(dc.left->pressed);
+    EXPECT_FALSE(dc.brake->pressed);
+    input.held.touches[0].phase = TouchPhase::Ended;
+    world.frame(1.0f / 60);
+    EXPECT_FALSE(dc.gas->pressed);
+    EXPECT_TRUE(dc.right->pressed);
+    input.held.touches.clear();
+    world.frame(1.0f / 60);
+    EXPECT_FALSE(dc.right->pressed);
+
+    // The wheel turns with the finger: clockwise on screen steers right; let go, it centres.
+    vs.mobile_controller = MobileController::SteeringWheel;
+    world.run_frames(2);
+    input.held.touches = {touch(1, {190, 550 - 120}, TouchPhase::Began)};  // top of the wheel
+    world.frame(1.0f / 60);
+    EXPECT_TRUE(dc.wheel->pressed);
+    input.held.touches[0] = touch(1, {190 + 120, 550}, TouchPhase::Moved);  // a quarter turn right
+    world.frame(1.0f / 60);
+    EXPECT_NEAR(dc.wheel->input, (kPi / 2) / 2.1f, 1e-3);
+    EXPECT_FALSE(dc.right->pressed) << "the arrows are hidden in this mode";
+    input.held.touches.clear();
+    world.frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(dc.wheel->input, 0);
+    vs.mobile_controller = MobileController::TouchScreen;
 }
 
 }  // namespace
