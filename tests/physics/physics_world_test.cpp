@@ -146,7 +146,9 @@ TEST(PhysicsWorld, CollisionEnterReportedOnceToBothSidesWhileResting) {
     ASSERT_EQ(wall_log->collisions.size(), 1u);
     EXPECT_EQ(wall_log->collisions[0].other_object, box);
     for (auto& c : box_log->collisions)
-        if (c.other_object == wall) EXPECT_EQ(c.other_tag, "Obstacle");
+        if (c.other_object == wall) {
+            EXPECT_EQ(c.other_tag, "Obstacle");
+        }
     EXPECT_GT(box->transform().position().z, 1.4f);
 }
 

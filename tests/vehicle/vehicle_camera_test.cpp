@@ -123,10 +123,12 @@ TEST(VehicleSetup, RegisteredControllerTakesTuningAndRejectsNonsense) {
             static_cast<VehicleController&>((*BehaviourRegistry::find("VehicleController"))(*o, f));
         EXPECT_EQ(f.rejected.empty(), c.ok);
         VehicleTuning defaults;
-        if (std::string(c.field) == "mass")
+        if (std::string(c.field) == "mass") {
             EXPECT_EQ(vc.tuning.mass, c.ok ? c.value : defaults.mass);
-        if (std::string(c.field) == "engine_force")
+        }
+        if (std::string(c.field) == "engine_force") {
             EXPECT_EQ(vc.tuning.engine_force, c.ok ? c.value : defaults.engine_force);
+        }
     }
 }
 
