@@ -1,0 +1,180 @@
+#include "scenes/DriveSandbox.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/assets/AssetLoader.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/runtime/World.h"
+#include "engine/vehicle/VehicleSetup.h"
+#include "play/TrackProps.h"
+#include "platform/Log.h"
+#include "platform/Render.h"
+#include "platform/Vehicle.h"
+#include "scenes/ScriptedDriving.h"
+
+namespace {
+
+constexpr Vec3 kSpawn{0, 1.6f, -12};
+constexpr int kEndlessSections = 7;
+
+// Owns a physics world the sandbox had to add; a kept object carries it, and it goes before
+// the world does (its destroy hook runs while the world still exists).
+class SandboxPhysics : public Behaviour {
+public:
+    std::unique_ptr<engine::PhysicsWorld> physics;
+    void on_destroy() override { physics.reset(); }
+};
+
+// What the scene builder reports back to load_drive_sandbox.
+struct BuildState {
+    DriveOptions options;
+    std::vector<DriveCommand> commands;
+    bool drive_by_script = false;
+    std::string error;
+};
+
+engine::AssetLoader& default_loader() {
+    static engine::AssetLoader loader;
+    return loader;
+}
+
+SceneObject* load_asset(const std::string& path, std::string& error) {
+    if (auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider())) {
+        SceneObject* o = loader->instantiate(path, error);
+        return o;
+    }
+    SceneObject* o = Assets::instantiate(path);
+    if (!o) error = "cannot load \"" + path + "\"";
+    return o;
+}
+
+bool is_endless(const std::string& track) { return track.rfind("Endless/", 0) == 0; }
+
+void build_scene(BuildState& st) {
+    // A new play scene starts the round pieces' shared state afresh.
+    Rotate_Round::ResetShared();
+
+    SceneObject* sun = SceneObject::create("Sun").get();
+    sun->transform().set_euler_angles({50, -30, 0});
+    sun->add_component<DirectionalLight>();
+
+    if (is_endless(st.options.track)) {
+        // The whole ring, named 0..6 as the play scene names it, anchors found afterwards.
+        std::vector<SceneObject*> sections;
+        for (int k = 0; k < kEndlessSections; ++k) {
+            SceneObject* s = load_asset("Endless/" + std::to_string(k), st.error);
+            if (!s) return;
+            s->set_name(std::to_string(k));
+            sections.push_back(s);
+        }
+        for (SceneObject* s : sections)
+            if (auto* mp = s->get_component<MapPooling>()) mp->FindFinishPoint();
+    } else if (!load_asset(st.options.track, st.error)) {
+        return;
+    }
+
+    const std::string bus_path = "Bus/Bus_" + std::to_string(st.options.bus);
+    SceneObject* bus = load_asset(bus_path, st.error);
+    if (!bus) return;
+    bus->transform().set_position(kSpawn);
+    auto* vc = bus->get_component<VehicleController>();
+    if (!vc) {
+        st.error = bus_path + ": the bus has no VehicleController";
+        return;
+    }
+
+    SceneObject* cam = SceneObject::create("Main Camera").get();
+    cam->transform().set_position(kSpawn + Vec3{0, 4, -10});
+    cam->add_component<Camera>();
+    auto& follow = cam->add_component<VehicleCamera>();
+    follow.SetTarget(bus);
+
+    SceneObject* controls = SceneObject::create("Driving Controls").get();
+    controls->add_component<DrivingControls>();
+
+    if (st.drive_by_script) {
+        auto& driver = bus->add_component<ScriptedDriver>();
+        driver.controller = vc->handle<Component>();
+        driver.commands = st.commands;
+        vc->external_input = true;
+        if (st.commands.empty()) {
+            vc->gas_input = 1;  // no file: full gas straight ahead
+            vc->steer_input = 0;
+            vc->brake_input = 0;
+        }
+    }
+}
+
+}  // namespace
+
+bool load_drive_sandbox(engine::World& world, const DriveOptions& options, std::string& error) {
+    world.make_current();
+    engine::register_vehicle_behaviours();
+    register_track_props();
+    if (!Assets::provider()) default_loader().install();
+
+    auto st = std::make_shared<BuildState>();
+    st->options = options;
+    st->drive_by_script = options.scripted || !options.inputs_file.empty();
+    if (!options.inputs_file.empty() &&
+        !load_drive_commands(options.inputs_file, st->commands, error))
+        return false;
+
+    // Physics, unless the world has it already.
+    if (!engine::PhysicsWorld::current()) {
+        SceneObject* holder = SceneObject::create("Sandbox Physics").get();
+        SceneObject::keep_across_loads(holder);
+        auto& owner = holder->add_component<SandboxPhysics>();
+        owner.physics = std::make_unique<engine::PhysicsWorld>(world);
+        world.add_system(owner.physics.get());
+    }
+
+    world.register_scene("DriveSandbox", [st] { build_scene(*st); });
+    world.load_now("DriveSandbox");
+    if (!st->error.empty()) {
+        error = st->error;
+        return false;
+    }
+    return true;
+}
+
+int run_drive_headless(const DriveOptions& in_options) {
+    DriveOptions options = in_options;
+    options.scripted = true;
+    const float seconds = options.seconds < 0 ? 10.0f : options.seconds;
+
+    engine::World world;
+    engine::PhysicsWorld physics(world);
+    world.add_system(&physics);
+    engine::AssetLoader loader;
+    loader.install();
+
+    std::string error;
+    if (!load_drive_sandbox(world, options, error)) {
+        std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
+        return 1;
+    }
+    auto* vc = find_object_of_type<VehicleController>();
+    if (!vc) {
+        std::fprintf(stderr, "bus_stunt: no bus in the sandbox\n");
+        return 1;
+    }
+    Handle<Component> bus = vc->handle<Component>();
+
+    int next_second = 1;
+    while (world.time() + 1e-6 < seconds) {
+        world.frame(1.0f / 60.0f);
+        auto* v = dynamic_cast<VehicleController*>(bus.get());
+        if (!v) break;
+        while (world.time() + 1e-6 >= next_second && next_second <= seconds + 1e-6) {
+            Vec3 p = v->transform().position();
+            std::printf("t=%.2f pos=(%.2f,%.2f,%.2f) speed=%.1f gear=%d grounded=%d\n",
+                        static_cast<double>(next_second), p.x, p.y, p.z, v->speed_kmh(),
+                        v->current_gear(), v->grounded_wheels());
+            ++next_second;
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}

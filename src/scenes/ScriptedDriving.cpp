@@ -1,0 +1,93 @@
+#include "scenes/ScriptedDriving.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Time.h"
+#include "platform/Vehicle.h"
+
+namespace {
+
+bool parse_number(const std::string& word, double& v) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(word.c_str(), &end);
+    return end == word.c_str() + word.size() && std::isfinite(v);
+}
+
+}  // namespace
+
+bool parse_drive_commands(const std::string& text, const std::string& name,
+                          std::vector<DriveCommand>& out, std::string& error) {
+    out.clear();
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& what) {
+        error = name + ":" + std::to_string(number) + ": " + what;
+        out.clear();
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;) w.push_back(s);
+        if (w.empty()) continue;
+        if (w.size() != 3) return fail("expected \"TIME gas|brake|steer|gear VALUE\", got \"" + line + "\"");
+        DriveCommand c;
+        double value = 0;
+        if (!parse_number(w[0], c.time) || c.time < 0)
+            return fail("the time \"" + w[0] + "\" is not a number of seconds of at least 0");
+        if (!parse_number(w[2], value)) return fail("the value \"" + w[2] + "\" is not a number");
+        const std::string& cmd = w[1];
+        if (cmd == "gas" || cmd == "brake") {
+            c.kind = cmd == "gas" ? DriveCommand::Kind::Gas : DriveCommand::Kind::Brake;
+            if (value < 0 || value > 1) return fail(cmd + " must be 0 to 1");
+        } else if (cmd == "steer") {
+            c.kind = DriveCommand::Kind::Steer;
+            if (value < -1 || value > 1) return fail("steer must be -1 to 1");
+        } else if (cmd == "gear") {
+            c.kind = DriveCommand::Kind::Gear;
+            if (value != std::floor(value) || value < -1 || value > 9)
+                return fail("gear must be a whole number from -1 (reverse) to 9");
+        } else {
+            return fail("unknown command \"" + cmd + "\" (gas, brake, steer or gear)");
+        }
+        c.value = static_cast<float>(value);
+        out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const DriveCommand& a, const DriveCommand& b) { return a.time < b.time; });
+    return true;
+}
+
+bool load_drive_commands(const std::string& file, std::vector<DriveCommand>& out, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file + ": cannot open the inputs file";
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return parse_drive_commands(ss.str(), file, out, error);
+}
+
+void ScriptedDriver::apply_due() {
+    auto* vc = dynamic_cast<VehicleController*>(controller.get());
+    if (!vc) return;
+    vc->external_input = true;
+    const double now = Time::time() + 1e-6;
+    for (; next_ < commands.size() && commands[next_].time <= now; ++next_) {
+        const DriveCommand& c = commands[next_];
+        switch (c.kind) {
+            case DriveCommand::Kind::Gas: vc->gas_input = c.value; break;
+            case DriveCommand::Kind::Brake: vc->brake_input = c.value; break;
+            case DriveCommand::Kind::Steer: vc->steer_input = c.value; break;
+            case DriveCommand::Kind::Gear: vc->ChangeGear(static_cast<int>(c.value)); break;
+        }
+    }
+}
