@@ -179,6 +179,7 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
         return 1;
     }
     fe.frame_stats() = frontend::FrameStats(static_cast<size_t>(std::max(600, o.frames)));
+    fe.finish_frames = o.frame_stats;
     frontend::SdlAudio audio;
     audio.open();
     world.set_audio_output(&audio);

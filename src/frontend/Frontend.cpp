@@ -66,6 +66,7 @@ void Frontend::end_of_frame() {
         screenshot_path_.clear();
     }
     window_.swap();
+    if (finish_frames) glFinish();
     auto now = std::chrono::steady_clock::now();
     if (last_present_.time_since_epoch().count() != 0)
         stats_.add(std::chrono::duration<double>(now - last_present_).count());

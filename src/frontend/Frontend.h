@@ -33,6 +33,8 @@ public:
     bool last_screenshot_ok() const { return screenshot_ok_; }
     FrameStats& frame_stats() { return stats_; }
     bool stats_overlay = false;
+    // Waits for the GPU after each frame, so that frame times include all of its drawing.
+    bool finish_frames = false;
     SceneRenderer& scene() { return scene_; }
 
 private:
