@@ -1,0 +1,354 @@
+// The driving sandbox and the sample data driven for real: the headless run's report, every
+// sample file loading, the endless sections driven end to end, Level_1 at full gas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+#include "engine/assets/AssetLoader.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/runtime/World.h"
+#include "engine/vehicle/VehicleSetup.h"
+#include "play/TrackProps.h"
+#include "platform/Log.h"
+#include "platform/Time.h"
+#include "platform/Vehicle.h"
+#include "scenes/DriveSandbox.h"
+#include "scenes/ScriptedDriving.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string& text) {
+        path = (fs::temp_directory_path() / ("bus_inputs_" + std::to_string(::getpid()) + "_" +
+                                             std::to_string(counter()++) + ".txt"))
+                   .string();
+        std::ofstream(path) << text;
+    }
+    ~TempFile() { fs::remove(path); }
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+};
+
+TEST(Sandbox, HeadlessRunPrintsOneLinePerSecondInTheExactFormat) {
+    DriveOptions o;
+    o.track = "Maps/Level_1";
+    o.seconds = 3;
+    testing::internal::CaptureStdout();
+    int rc = run_drive_headless(o);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    auto lines = lines_of(out);
+    ASSERT_EQ(lines.size(), 3u) << out;
+    const std::regex format(
+        R"(t=(\d+\.\d\d) pos=\((-?\d+\.\d\d),(-?\d+\.\d\d),(-?\d+\.\d\d)\) speed=(\d+\.\d) gear=(-?\d+) grounded=([0-4]))");
+    double last_z = -12.5;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, format)) << lines[i];
+        EXPECT_EQ(m[1].str(), std::to_string(i + 1) + ".00");
+        double z = std::stod(m[4].str());
+        EXPECT_GT(z, last_z) << "full gas drives forward";
+        last_z = z;
+        EXPECT_EQ(m[7].str(), "4");
+    }
+    EXPECT_GT(std::stod(lines_of(out).back().substr(lines.back().find("speed=") + 6)), 20.0);
+}
+
+TEST(Sandbox, InputsFileDrivesTheBus) {
+    TempFile inputs("# gas, then brake\n0 gas 1\n3 gas 0\n3 brake 1   # stop\n");
+    DriveOptions o;
+    o.inputs_file = inputs.path;
+    o.seconds = 6;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_drive_headless(o), 0);
+    auto lines = lines_of(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 6u);
+    auto speed = [&](int s) { return std::stod(lines[s - 1].substr(lines[s - 1].find("speed=") + 6)); };
+    EXPECT_GT(speed(3), 15);
+    EXPECT_LT(speed(6), 1.0);
+}
+
+TEST(Sandbox, BadInputsAndBadAssetsFailWithExitStatus1) {
+    struct Case {
+        const char* inputs;  // null: no file
+        const char* track;
+        const char* expect;  // in the error text
+    };
+    const Case cases[] = {
+        {"0 gas 1\n1 throttle 1\n", "Maps/Level_1", ":2: unknown command"},
+        {"0 gas 1\n\n# ok\nsoon gas 1\n", "Maps/Level_1", ":4: the time"},
+        {"0 steer 2\n", "Maps/Level_1", ":1: steer must be"},
+        {"0 gas\n", "Maps/Level_1", ":1: expected"},
+        {nullptr, "Maps/Level_99", "Level_99.json: file not found"},
+    };
+    for (const Case& c : cases) {
+        std::optional<TempFile> file;
+        DriveOptions o;
+        o.track = c.track;
+        o.seconds = 1;
+        if (c.inputs) {
+            file.emplace(c.inputs);
+            o.inputs_file = file->path;
+        }
+        LogCapture quiet;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        int rc = run_drive_headless(o);
+        std::string err = testing::internal::GetCapturedStderr();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rc, 1) << c.expect;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out;
+    }
+}
+
+// A world with physics, the registries and the loader.
+struct DriveWorld {
+    engine::World world;
+    engine::PhysicsWorld physics{world};
+    engine::AssetLoader loader;
+    DriveWorld() {
+        world.add_system(&physics);
+        loader.install();
+        engine::register_vehicle_behaviours();
+        register_track_props();
+    }
+};
+
+std::vector<std::string> sample_assets() {
+    std::vector<std::string> out;
+    for (const char* dir : {"Maps", "Endless", "Bus"})
+        for (auto& e : fs::directory_iterator(fs::path(BUS_ASSET_DIR) / dir))
+            if (e.path().extension() == ".json") out.push_back(std::string(dir) + "/" + e.path().stem().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(SampleData, EverySampleFileLoadsWithoutError) {
+    auto assets = sample_assets();
+    ASSERT_GE(assets.size(), 3u + 7u + 3u);
+    for (const std::string& path : assets) {
+        DriveWorld w;
+        LogCapture log;
+        std::string error;
+        SceneObject* o = w.loader.instantiate(path, error);
+        EXPECT_NE(o, nullptr) << path;
+        EXPECT_EQ(error, "") << path;
+        w.world.run_frames(3);
+        EXPECT_EQ(log.count(LogLevel::Error) + log.count(LogLevel::Warning), 0u) << path;
+    }
+}
+
+TEST(SampleData, LevelsListTheirCheckpointsAndReward) {
+    for (int n = 1; n <= 3; ++n) {
+        std::string path = "Maps/Level_" + std::to_string(n);
+        engine::LevelInfo info = engine::load_level_info(path);
+        ASSERT_TRUE(info.ok()) << info.error;
+        EXPECT_GE(info.checkpoints.size(), 3u) << path;
+        EXPECT_GT(info.reward, 0) << path;
+        // Each listed checkpoint is a trigger tagged "Waypoint" in the track.
+        DriveWorld w;
+        SceneObject* root = w.loader.instantiate(path);
+        ASSERT_NE(root, nullptr);
+        std::vector<Collider*> cols;
+        root->get_components_in_children<Collider>(cols);
+        for (const auto& cp : info.checkpoints) {
+            bool found = false;
+            for (Collider* c : cols)
+                found = found || (c->object().tag() == "Waypoint" && c->is_trigger &&
+                                  Vec3::distance(c->transform().position(), cp.position) < 0.01f);
+            EXPECT_TRUE(found) << path;
+        }
+    }
+}
+
+// --- driving the sections ---
+
+// The centre line of a section: start and end of the top of each road piece, in order.
+std::vector<Vec3> centre_line(SceneObject& section) {
+    std::vector<Vec3> pts;
+    for (SceneObject* c : section.children()) {
+        if (c->name().rfind("Road_", 0) != 0) continue;
+        auto* col = c->get_component<Collider>();
+        Transform& t = c->transform();
+        float half = col->size.z / 2;
+        pts.push_back(t.transform_point({0, col->size.y / 2, -half}));
+        pts.push_back(t.transform_point({0, col->size.y / 2, half}));
+    }
+    return pts;
+}
+
+// Nearest point of a polyline and the point `ahead` metres further along it.
+Vec3 look_ahead(const std::vector<Vec3>& line, Vec3 p, float ahead) {
+    size_t best = 0;
+    float best_d = 1e30f, best_t = 0;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        Vec3 a = line[i], b = line[i + 1];
+        Vec3 ab = b - a;
+        float l2 = Vec3::dot(ab, ab);
+        float t = l2 > 0 ? std::clamp(Vec3::dot(p - a, ab) / l2, 0.0f, 1.0f) : 0;
+        float d = Vec3::distance(a + ab * t, p);
+        if (d < best_d) {
+            best_d = d;
+            best = i;
+            best_t = t;
+        }
+    }
+    float left = ahead;
+    Vec3 cur = Vec3::lerp(line[best], line[best + 1], best_t);
+    for (size_t i = best; i + 1 < line.size(); ++i) {
+        Vec3 next = line[i + 1];
+        float seg = Vec3::distance(cur, next);
+        if (seg >= left) return cur + (next - cur).normalized() * left;
+        left -= seg;
+        cur = next;
+    }
+    return line.back() + (line.back() - line[line.size() - 2]).normalized() * left;
+}
+
+// Steers toward a point ahead on the centre line; returns false if the bus fell below the road.
+struct Pilot {
+    std::vector<Vec3> line;
+    float min_height = 1e9;  // lowest height of the bus above the road line near it
+    void steer(VehicleController& vc) {
+        Transform& t = vc.transform();
+        Vec3 target = look_ahead(line, t.position(), 14);
+        Vec3 local = t.inverse_transform_point(target);
+        float angle = std::atan2(local.x, local.z) * kRadToDeg;
+        vc.steer_input = std::clamp(angle / 20.0f, -1.0f, 1.0f);
+        vc.gas_input = vc.speed_kmh() < 85 ? 1.0f : 0.0f;
+        vc.brake_input = 0;
+        Vec3 on_line = look_ahead(line, t.position(), 0);
+        min_height = std::min(min_height, t.position().y - on_line.y);
+    }
+};
+
+TEST(SampleData, EachEndlessSectionIsDrivableFromItsStartToTheNextTrigger) {
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE("section " + std::to_string(k));
+        DriveWorld w;
+        std::vector<SceneObject*> sections;
+        for (int i = 0; i < 7; ++i) {
+            SceneObject* s = w.loader.instantiate("Endless/" + std::to_string(i));
+            ASSERT_NE(s, nullptr);
+            s->set_name(std::to_string(i));
+            sections.push_back(s);
+        }
+        for (SceneObject* s : sections) s->get_component<MapPooling>()->FindFinishPoint();
+        // The last section leads on to section 0 once that has been moved after it.
+        int next = (k + 1) % 7;
+        if (k == 6) sections[0]->get_component<MapPooling>()->MapPool();
+        Vec3 goal = sections[next]->transform().find("PoolTrigger")->position();
+
+        Pilot pilot;
+        pilot.line = centre_line(*sections[k]);
+        auto next_line = centre_line(*sections[next]);
+        pilot.line.insert(pilot.line.end(), next_line.begin(), next_line.begin() + 2);
+
+        SceneObject* bus = w.loader.instantiate("Bus/Bus_0");
+        ASSERT_NE(bus, nullptr);
+        Transform& start = sections[k]->transform();
+        bus->transform().set_position(start.transform_point({0, 1.6f, 8}));
+        bus->transform().set_rotation(start.rotation());
+        auto* vc = bus->get_component<VehicleController>();
+        vc->external_input = true;
+
+        bool reached = false;
+        for (int f = 0; f < 60 * 45 && !reached; ++f) {
+            pilot.steer(*vc);
+            w.world.frame(1.0f / 60);
+            Vec3 p = bus->transform().position();
+            Vec3 rel = sections[next]->transform().inverse_transform_point(p);
+            reached = rel.z > 3 && std::fabs(rel.x) < 6 && rel.y > 0.5f;
+        }
+        EXPECT_TRUE(reached) << "stopped at " << bus->transform().position().x << ","
+                             << bus->transform().position().y << "," << bus->transform().position().z
+                             << " goal " << goal.x << "," << goal.z;
+        EXPECT_GT(pilot.min_height, 0.5f) << "fell below the road";
+    }
+}
+
+// Start and end of the road of a section (top centre of its first and last piece).
+std::pair<Vec3, Vec3> road_ends(SceneObject& section) {
+    auto line = centre_line(section);
+    return {line.front(), line.back()};
+}
+
+TEST(SampleData, EndlessSectionsFormOneRoadStoredAndWhileMovedInTurn) {
+    DriveWorld w;
+    std::vector<SceneObject*> s;
+    for (int i = 0; i < 7; ++i) {
+        s.push_back(w.loader.instantiate("Endless/" + std::to_string(i)));
+        ASSERT_NE(s.back(), nullptr);
+        s.back()->set_name(std::to_string(i));
+    }
+    // Stored poses: each section starts where the one before ends.
+    for (int i = 0; i + 1 < 7; ++i) {
+        EXPECT_LT(Vec3::distance(road_ends(*s[i]).second, road_ends(*s[i + 1]).first), 0.05f) << i;
+        EXPECT_LT(Vec3::distance(s[i]->transform().find("End")->position(), s[i + 1]->transform().position()), 0.01f);
+    }
+    // Section 0 starts under the spawn point, the spawn lies beyond its pooling trigger.
+    Vec3 spawn_local = s[0]->transform().inverse_transform_point({0, 1.6f, -12});
+    EXPECT_GT(spawn_local.z, s[0]->transform().find("PoolTrigger")->local_position().z + 5);
+    EXPECT_LT(std::fabs(spawn_local.x), 1);
+
+    for (SceneObject* sec : s) sec->get_component<MapPooling>()->FindFinishPoint();
+    // Two laps of the ring: each moved section continues the road from the one moved before.
+    int last = 6;
+    for (int move = 0; move < 14; ++move) {
+        int k = move % 7;
+        s[k]->get_component<MapPooling>()->MapPool();
+        EXPECT_LT(Vec3::distance(road_ends(*s[last]).second, road_ends(*s[k]).first), 0.05f) << move;
+        // The pooling trigger faces the way the road runs into the section.
+        Transform* trig = s[k]->transform().find("PoolTrigger");
+        EXPECT_EQ(trig->object().tag(), "PoolForward");
+        EXPECT_EQ(trig->parent(), &s[k]->transform());
+        auto line = centre_line(*s[k]);
+        EXPECT_LT(Vec3::angle(trig->forward(), line[1] - line[0]), 1.0f) << move;
+        last = k;
+    }
+}
+
+TEST(SampleData, Level1IsDrivableFor10SecondsAtFullGas) {
+    engine::World world;
+    DriveOptions o;
+    o.track = "Maps/Level_1";
+    o.scripted = true;
+    std::string error;
+    ASSERT_TRUE(load_drive_sandbox(world, o, error)) << error;
+    auto* vc = find_object_of_type<VehicleController>();
+    ASSERT_NE(vc, nullptr);
+    float min_y = 1e9;
+    int airborne = 0;
+    for (int f = 0; f < 600; ++f) {
+        world.frame(1.0f / 60);
+        min_y = std::min(min_y, vc->transform().position().y);
+        airborne += vc->grounded_wheels() == 0;
+    }
+    Vec3 p = vc->transform().position();
+    EXPECT_GT(min_y, 1.0f);
+    EXPECT_LT(std::fabs(p.x), 1.5f);
+    EXPECT_GT(p.z, 60.0f);
+    EXPECT_LT(airborne, 10);
+}
+
+}  // namespace
