@@ -610,6 +610,21 @@ std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& path
         error = file + ": not valid JSON at line " + std::to_string(line) + ", column " +
                 std::to_string(column) + ": " + what;
         return nullptr;
+    } catch (const json::exception& e) {
+        // A number too large for a double: the message quotes it, which locates it.
+        std::string what = e.what();
+        if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
+        std::string where;
+        auto q1 = what.find('\''), q2 = what.rfind('\'');
+        if (q1 != std::string::npos && q2 > q1) {
+            if (auto pos = text.find(what.substr(q1 + 1, q2 - q1 - 1)); pos != std::string::npos) {
+                size_t line, column;
+                line_column(text, pos, line, column);
+                where = " at line " + std::to_string(line) + ", column " + std::to_string(column);
+            }
+        }
+        error = file + ": not valid JSON" + where + ": " + what;
+        return nullptr;
     }
     auto t = std::make_shared<Template>();
     t->path = path;

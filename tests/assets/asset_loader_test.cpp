@@ -1,0 +1,252 @@
+// The asset loader: copies of cached templates with their behaviours set up before creation,
+// and errors that name the file and the place in it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/assets/AssetLoader.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/runtime/World.h"
+#include "engine/vehicle/VehicleSetup.h"
+#include "play/TrackProps.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what its fields were when its creation step ran.
+class Probe : public Behaviour {
+public:
+    float speed = 0;
+    std::string label;
+    SceneObject* target = nullptr;
+    float speed_at_create = -1;
+    int creations = 0;
+    std::function<void()> on_created;
+    void on_create() override {
+        speed_at_create = speed;
+        ++creations;
+        if (on_created) on_created();
+    }
+};
+
+struct Loader : ::testing::Test {
+    fs::path dir;
+    engine::World world;
+    engine::AssetLoader loader;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("bus_assets_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir / "T");
+        loader.set_root(dir.string());
+        loader.install();
+        engine::register_vehicle_behaviours();
+        register_track_props();
+        BehaviourRegistry::add("Probe", [](SceneObject& o, const FieldReader& f) -> Behaviour& {
+            auto& p = o.add_component<Probe>();
+            p.speed = f.get_float("speed", 0);
+            p.label = f.get_string("label", "");
+            if (f.has("target")) p.target = f.get_object("target");
+            return p;
+        });
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string file(const std::string& name) const { return (dir / (name + ".json")).string(); }
+    void write(const std::string& name, const std::string& text) { std::ofstream(file(name)) << text; }
+};
+
+TEST_F(Loader, CopiesTheTreeWithFieldsSetBeforeCreation) {
+    write("T/a", R"({
+      "materials": {"Glow": [1, 0, 0.5]},
+      "root": {"name": "A", "position": [1, 2, 3], "rotation": [0, 90, 0],
+        "children": [
+          {"name": "Deck", "tag": "Obstacle", "layer": 3, "scale": [2, 1, 1],
+           "shape": {"kind": "cylinder", "size": [2, 1, 2], "material": "Glow"},
+           "collider": {"shape": "capsule", "radius": 0.7, "height": 3, "direction": 2, "trigger": true, "enabled": false}},
+          {"name": "Hidden", "active": false, "behaviours": [{"class": "Probe", "fields": {"speed": 1}}]},
+          {"name": "Lamp", "shape": {"material": "Glow"}}
+        ],
+        "rigidbody": {"mass": 50, "kinematic": true, "gravity": false},
+        "behaviours": [{"class": "Probe", "fields": {"speed": 7.5, "label": "hi", "target": "Deck"}}]}})");
+    std::string error;
+    SceneObject* a = loader.instantiate("T/a", error);
+    ASSERT_NE(a, nullptr) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_LT(Vec3::distance(a->transform().position(), {1, 2, 3}), 1e-5f);
+    EXPECT_LT(Vec3::distance(a->transform().forward(), {1, 0, 0}), 1e-5f);
+    auto* probe = a->get_component<Probe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->creations, 1);
+    EXPECT_FLOAT_EQ(probe->speed_at_create, 7.5f);  // fields were in place before on_create
+    EXPECT_EQ(probe->label, "hi");
+    SceneObject* deck = a->transform().find("Deck") ? &a->transform().find("Deck")->object() : nullptr;
+    ASSERT_NE(deck, nullptr);
+    EXPECT_EQ(probe->target, deck);
+    EXPECT_EQ(deck->tag(), "Obstacle");
+    EXPECT_EQ(deck->layer(), 3);
+    auto* col = deck->get_component<Collider>();
+    ASSERT_NE(col, nullptr);
+    EXPECT_EQ(col->shape, ColliderShape::Capsule);
+    EXPECT_FLOAT_EQ(col->radius, 0.7f);
+    EXPECT_EQ(col->direction, 2);
+    EXPECT_TRUE(col->is_trigger);
+    EXPECT_FALSE(col->enabled());
+    auto* rb = a->get_component<RigidBody>();
+    ASSERT_NE(rb, nullptr);
+    EXPECT_TRUE(rb->is_kinematic());
+    EXPECT_FALSE(rb->use_gravity);
+    EXPECT_FLOAT_EQ(rb->mass, 50);
+    // An inactive object's behaviour waits for its first activation.
+    SceneObject* hidden = &a->transform().find("Hidden")->object();
+    EXPECT_EQ(hidden->get_component<Probe>()->creations, 0);
+    hidden->set_active(true);
+    EXPECT_EQ(hidden->get_component<Probe>()->creations, 1);
+    // A named material is shared, by the objects of a copy and by every copy of the template.
+    SceneObject* b = loader.instantiate("T/a");
+    ASSERT_NE(b, nullptr);
+    auto mat = deck->get_component<MeshRenderer>()->material;
+    EXPECT_EQ(mat, a->transform().find("Lamp")->object().get_component<MeshRenderer>()->material);
+    EXPECT_EQ(mat, b->transform().find("Deck")->object().get_component<MeshRenderer>()->material);
+    EXPECT_EQ(mat->color(), Color(1, 0, 0.5f, 1));
+}
+
+TEST_F(Loader, TemplatesAreParsedOnceAndCached) {
+    write("T/c", R"({"root": {"name": "First"}})");
+    ASSERT_NE(loader.instantiate("T/c"), nullptr);
+    write("T/c", R"({"root": {"name": "Second"}})");
+    SceneObject* again = loader.instantiate("T/c");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->name(), "First");
+    EXPECT_TRUE(loader.exists("T/c"));
+    EXPECT_FALSE(loader.exists("T/none"));
+}
+
+TEST_F(Loader, ACopyMadeDuringAnotherCreationStepIsCreatedAtOnce) {
+    write("T/inner", R"({"root": {"name": "Inner", "behaviours": [{"class": "Probe", "fields": {"speed": 2}}]}})");
+    int inner_creations_seen = -1;
+    {
+        engine::CreationBatch outer;  // as a scene build holds one
+        SceneObject* host = SceneObject::create("Host").get();
+        auto& p = host->add_component<Probe>();
+        p.on_created = [&] {
+            SceneObject* inner = Assets::instantiate("T/inner");
+            inner_creations_seen = inner ? inner->get_component<Probe>()->creations : -2;
+        };
+    }
+    EXPECT_EQ(inner_creations_seen, 1);
+}
+
+// Each bad file: the copy fails, null comes back, the error is logged and names the file and
+// the JSON pointer of the place.
+TEST_F(Loader, BadDataFailsCleanlyNamingFileAndPlace) {
+    struct Case {
+        const char* label;
+        const char* json;  // null: no file at all
+        const char* place;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, "", "file not found"},
+        {"bad JSON", "{\n  \"root\": {\"name\": \"A\",,\n}}", "line 2, column", "not valid JSON"},
+        {"wrong type", R"({"root": {"name": "A", "position": [0, "1", 0]}})", "/root/position/1", "expected a number"},
+        {"number as a string in a field",
+         R"({"root": {"name": "A", "behaviours": [{"class": "Rotate", "fields": {"Y": "90"}}]}})",
+         "/root/behaviours/0/fields/Y", "expected a number"},
+        {"unknown behaviour", R"({"root": {"name": "A", "children": [{"name": "B", "behaviours": [{"class": "CarDrive"}]}]}})",
+         "/root/children/0/behaviours/0/class", "unknown behaviour class \"CarDrive\""},
+        {"unknown field", R"({"root": {"name": "A", "behaviours": [{"class": "Rotate", "fields": {"Yaw": 9}}]}})",
+         "/root/behaviours/0/fields/Yaw", "unknown field"},
+        {"unknown key", R"({"root": {"name": "A", "colider": {}}})", "/root/colider", "unknown key"},
+        {"unknown shape", R"({"root": {"name": "A", "shape": {"kind": "cone"}}})", "/root/shape/kind", "unknown shape kind"},
+        {"unknown collider shape", R"({"root": {"name": "A", "collider": {"shape": "mesh"}}})", "/root/collider/shape", "unknown collider shape"},
+        {"negative size",
+         R"({"root": {"name": "A", "children": [{"name": "R", "collider": {"size": [12, -1.5, 40]}}]}})",
+         "/root/children/0/collider/size/1", "must not be negative"},
+        {"huge number", "{\"root\": {\"name\": \"A\",\n \"position\": [0, 1e999, 0]}}", "line 2, column 18", "number overflow"},
+        {"large number", R"({"root": {"name": "A", "position": [0, 1e300, 0]}})", "/root/position/1", "out of range"},
+        {"mass 0", R"({"root": {"name": "A", "rigidbody": {"mass": 0}}})", "/root/rigidbody/mass", "greater than 0"},
+        {"bus mass 0",
+         R"({"root": {"name": "Bus", "rigidbody": {"mass": 100}, "behaviours": [{"class": "VehicleController", "fields": {"mass": 0}}]}})",
+         "/root/behaviours/0/fields/mass", "greater than"},
+        {"material missing", R"({"root": {"name": "A", "shape": {"material": "Nope"}}})", "/root/shape/material", "no material"},
+        {"object path missing",
+         R"({"root": {"name": "A", "behaviours": [{"class": "Probe", "fields": {"target": "B/C"}}]}})",
+         "/root/behaviours/0/fields/target", "no object \"B/C\""},
+        {"no root", R"({"materials": {}})", "the top level", "missing \"root\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string name = std::string("T/bad_") + std::to_string(&c - cases);
+        if (c.json) write(name, c.json);
+        size_t objects_before = world.objects().size();
+        LogCapture log;
+        std::string error;
+        EXPECT_EQ(loader.instantiate(name, error), nullptr);
+        EXPECT_NE(error.find(file(name)), std::string::npos) << error;
+        EXPECT_NE(error.find(c.place), std::string::npos) << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+        EXPECT_TRUE(log.contains(c.what)) << "the error is logged";
+        EXPECT_EQ(loader.last_error(), error);
+        // Nothing of a failed copy stays in the scene after the frame.
+        world.frame(1.0f / 60);
+        EXPECT_EQ(world.objects().size(), objects_before);
+        // The same load fails the same way again.
+        std::string again;
+        EXPECT_EQ(loader.instantiate(name, again), nullptr);
+        EXPECT_EQ(again, error);
+    }
+}
+
+TEST_F(Loader, BadCopyRunsNoCreationStep) {
+    // The first behaviour is fine, the second has a bad field: the first must not start.
+    write("T/half", R"({"root": {"name": "A", "behaviours": [
+        {"class": "Probe", "fields": {"speed": 1}}, {"class": "Rotate", "fields": {"X": true}}]}})");
+    LogCapture log;
+    std::string error;
+    EXPECT_EQ(loader.instantiate("T/half", error), nullptr);
+    EXPECT_NE(error.find("/root/behaviours/1/fields/X"), std::string::npos) << error;
+    for (Probe* p : find_objects_of_type<Probe>(true)) EXPECT_EQ(p->creations, 0);
+    EXPECT_EQ(loader.check("T/half"), error);
+}
+
+TEST_F(Loader, LevelInfoReadsCheckpointsAndReward) {
+    write("T/level", R"({"checkpoints": [{"position": [0, 2.5, 100], "yaw": 90}, {"position": [5, 2.5, 200]}],
+                         "reward": 750, "root": {"name": "Level"}})");
+    engine::LevelInfo info = loader.level_info("T/level");
+    ASSERT_TRUE(info.ok()) << info.error;
+    ASSERT_EQ(info.checkpoints.size(), 2u);
+    EXPECT_EQ(info.checkpoints[0].position, Vec3(0, 2.5f, 100));
+    EXPECT_FLOAT_EQ(info.checkpoints[0].yaw, 90);
+    EXPECT_FLOAT_EQ(info.checkpoints[1].yaw, 0);
+    EXPECT_EQ(info.reward, 750);
+
+    write("T/badlevel", R"({"checkpoints": [{"yaw": 3}], "root": {"name": "L"}})");
+    info = engine::load_level_info("T/badlevel", dir.string());
+    EXPECT_FALSE(info.ok());
+    EXPECT_NE(info.error.find("/checkpoints/0"), std::string::npos) << info.error;
+}
+
+TEST_F(Loader, MapPoolingPathIsCheckedWhenTheAnchorIsLookedUp) {
+    write("T/sec", R"({"root": {"name": "S", "behaviours": [{"class": "MapPooling", "fields": {"path": "9/End"}}],
+                                "children": [{"name": "End", "position": [0, 0, 50]}]}})");
+    SceneObject* s = loader.instantiate("T/sec");
+    ASSERT_NE(s, nullptr);
+    auto* mp = s->get_component<MapPooling>();
+    ASSERT_NE(mp, nullptr);
+    LogCapture log;
+    mp->FindFinishPoint();
+    EXPECT_EQ(mp->finishPoint, nullptr);
+    EXPECT_TRUE(log.contains("T/sec")) << "names the section's file";
+    EXPECT_TRUE(log.contains("9/End"));
+    s->set_name("9");  // once the path exists, it is found
+    mp->FindFinishPoint();
+    EXPECT_EQ(mp->finishPoint, s->transform().find("End"));
+}
+
+}  // namespace
