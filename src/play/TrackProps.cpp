@@ -111,8 +111,9 @@ void MapPooling::FindFinishPoint() {
     SceneObject* anchor = SceneObject::find(path);
     finishPoint = anchor ? &anchor->transform() : nullptr;
     if (!finishPoint)
-        Log::error((asset.empty() ? std::string("section") : asset) + " (object \"" + object().name() +
-                   "\"): MapPooling path \"" + path + "\" finds no object; the section cannot be moved.");
+        Log::error((asset.empty() ? std::string("section") : asset) + " (object \"" +
+                   object().name() + "\"): MapPooling path \"" + path +
+                   "\" finds no object; the section cannot be moved.");
 }
 
 void MapPooling::MapPool() {
@@ -163,7 +164,7 @@ void register_track_props() {
         auto& m = o.add_component<MapPooling>();
         m.path = f.get_string("path", "");
         if (m.path.empty()) f.reject("path", "MapPooling needs the path of its anchor");
-        m.asset = f.get_string("@asset", "");
+        m.asset = f.get_string("@file", "");
         return m;
     });
     BehaviourRegistry::add_plain<FinishGatePosition>("FinishGatePosition");

@@ -7,10 +7,10 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
 #include "engine/vehicle/VehicleSetup.h"
-#include "play/TrackProps.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
 #include "platform/Vehicle.h"
+#include "play/TrackProps.h"
 #include "scenes/ScriptedDriving.h"
 
 namespace {

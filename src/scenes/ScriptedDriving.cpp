@@ -37,7 +37,8 @@ bool parse_drive_commands(const std::string& text, const std::string& name,
         std::vector<std::string> w;
         for (std::string s; words >> s;) w.push_back(s);
         if (w.empty()) continue;
-        if (w.size() != 3) return fail("expected \"TIME gas|brake|steer|gear VALUE\", got \"" + line + "\"");
+        if (w.size() != 3)
+            return fail("expected \"TIME gas|brake|steer|gear VALUE\", got \"" + line + "\"");
         DriveCommand c;
         double value = 0;
         if (!parse_number(w[0], c.time) || c.time < 0)
@@ -65,7 +66,8 @@ bool parse_drive_commands(const std::string& text, const std::string& name,
     return true;
 }
 
-bool load_drive_commands(const std::string& file, std::vector<DriveCommand>& out, std::string& error) {
+bool load_drive_commands(const std::string& file, std::vector<DriveCommand>& out,
+                         std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file + ": cannot open the inputs file";
@@ -84,10 +86,18 @@ void ScriptedDriver::apply_due() {
     for (; next_ < commands.size() && commands[next_].time <= now; ++next_) {
         const DriveCommand& c = commands[next_];
         switch (c.kind) {
-            case DriveCommand::Kind::Gas: vc->gas_input = c.value; break;
-            case DriveCommand::Kind::Brake: vc->brake_input = c.value; break;
-            case DriveCommand::Kind::Steer: vc->steer_input = c.value; break;
-            case DriveCommand::Kind::Gear: vc->ChangeGear(static_cast<int>(c.value)); break;
+            case DriveCommand::Kind::Gas:
+                vc->gas_input = c.value;
+                break;
+            case DriveCommand::Kind::Brake:
+                vc->brake_input = c.value;
+                break;
+            case DriveCommand::Kind::Steer:
+                vc->steer_input = c.value;
+                break;
+            case DriveCommand::Kind::Gear:
+                vc->ChangeGear(static_cast<int>(c.value));
+                break;
         }
     }
 }

@@ -19,7 +19,8 @@ struct DriveCommand {
 // The commands come back in time order (lines of equal time in file order).
 bool parse_drive_commands(const std::string& text, const std::string& name,
                           std::vector<DriveCommand>& out, std::string& error);
-bool load_drive_commands(const std::string& file, std::vector<DriveCommand>& out, std::string& error);
+bool load_drive_commands(const std::string& file, std::vector<DriveCommand>& out,
+                         std::string& error);
 
 // Feeds commands into the bus's controller as external input. A command is applied on the
 // first physics step or frame at which its time has come.

@@ -1,18 +1,18 @@
 // The asset loader: copies of cached templates with their behaviours set up before creation,
 // and errors that name the file and the place in it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
 #include "engine/vehicle/VehicleSetup.h"
-#include "play/TrackProps.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "play/TrackProps.h"
 
 namespace fs = std::filesystem;
 
@@ -40,8 +40,9 @@ struct Loader : ::testing::Test {
     engine::AssetLoader loader;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("bus_assets_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("bus_assets_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir / "T");
         loader.set_root(dir.string());
         loader.install();
@@ -58,7 +59,9 @@ struct Loader : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     std::string file(const std::string& name) const { return (dir / (name + ".json")).string(); }
-    void write(const std::string& name, const std::string& text) { std::ofstream(file(name)) << text; }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(file(name)) << text;
+    }
 };
 
 TEST_F(Loader, CopiesTheTreeWithFieldsSetBeforeCreation) {
@@ -85,7 +88,8 @@ TEST_F(Loader, CopiesTheTreeWithFieldsSetBeforeCreation) {
     EXPECT_EQ(probe->creations, 1);
     EXPECT_FLOAT_EQ(probe->speed_at_create, 7.5f);  // fields were in place before on_create
     EXPECT_EQ(probe->label, "hi");
-    SceneObject* deck = a->transform().find("Deck") ? &a->transform().find("Deck")->object() : nullptr;
+    SceneObject* deck =
+        a->transform().find("Deck") ? &a->transform().find("Deck")->object() : nullptr;
     ASSERT_NE(deck, nullptr);
     EXPECT_EQ(probe->target, deck);
     EXPECT_EQ(deck->tag(), "Obstacle");
@@ -128,7 +132,9 @@ TEST_F(Loader, TemplatesAreParsedOnceAndCached) {
 }
 
 TEST_F(Loader, ACopyMadeDuringAnotherCreationStepIsCreatedAtOnce) {
-    write("T/inner", R"({"root": {"name": "Inner", "behaviours": [{"class": "Probe", "fields": {"speed": 2}}]}})");
+    write(
+        "T/inner",
+        R"({"root": {"name": "Inner", "behaviours": [{"class": "Probe", "fields": {"speed": 2}}]}})");
     int inner_creations_seen = -1;
     {
         engine::CreationBatch outer;  // as a scene build holds one
@@ -154,27 +160,37 @@ TEST_F(Loader, BadDataFailsCleanlyNamingFileAndPlace) {
     const Case cases[] = {
         {"missing file", nullptr, "", "file not found"},
         {"bad JSON", "{\n  \"root\": {\"name\": \"A\",,\n}}", "line 2, column", "not valid JSON"},
-        {"wrong type", R"({"root": {"name": "A", "position": [0, "1", 0]}})", "/root/position/1", "expected a number"},
+        {"wrong type", R"({"root": {"name": "A", "position": [0, "1", 0]}})", "/root/position/1",
+         "expected a number"},
         {"number as a string in a field",
          R"({"root": {"name": "A", "behaviours": [{"class": "Rotate", "fields": {"Y": "90"}}]}})",
          "/root/behaviours/0/fields/Y", "expected a number"},
-        {"unknown behaviour", R"({"root": {"name": "A", "children": [{"name": "B", "behaviours": [{"class": "CarDrive"}]}]}})",
+        {"unknown behaviour",
+         R"({"root": {"name": "A", "children": [{"name": "B", "behaviours": [{"class": "CarDrive"}]}]}})",
          "/root/children/0/behaviours/0/class", "unknown behaviour class \"CarDrive\""},
-        {"unknown field", R"({"root": {"name": "A", "behaviours": [{"class": "Rotate", "fields": {"Yaw": 9}}]}})",
+        {"unknown field",
+         R"({"root": {"name": "A", "behaviours": [{"class": "Rotate", "fields": {"Yaw": 9}}]}})",
          "/root/behaviours/0/fields/Yaw", "unknown field"},
-        {"unknown key", R"({"root": {"name": "A", "colider": {}}})", "/root/colider", "unknown key"},
-        {"unknown shape", R"({"root": {"name": "A", "shape": {"kind": "cone"}}})", "/root/shape/kind", "unknown shape kind"},
-        {"unknown collider shape", R"({"root": {"name": "A", "collider": {"shape": "mesh"}}})", "/root/collider/shape", "unknown collider shape"},
+        {"unknown key", R"({"root": {"name": "A", "colider": {}}})", "/root/colider",
+         "unknown key"},
+        {"unknown shape", R"({"root": {"name": "A", "shape": {"kind": "cone"}}})",
+         "/root/shape/kind", "unknown shape kind"},
+        {"unknown collider shape", R"({"root": {"name": "A", "collider": {"shape": "mesh"}}})",
+         "/root/collider/shape", "unknown collider shape"},
         {"negative size",
          R"({"root": {"name": "A", "children": [{"name": "R", "collider": {"size": [12, -1.5, 40]}}]}})",
          "/root/children/0/collider/size/1", "must not be negative"},
-        {"huge number", "{\"root\": {\"name\": \"A\",\n \"position\": [0, 1e999, 0]}}", "line 2, column 18", "number overflow"},
-        {"large number", R"({"root": {"name": "A", "position": [0, 1e300, 0]}})", "/root/position/1", "out of range"},
-        {"mass 0", R"({"root": {"name": "A", "rigidbody": {"mass": 0}}})", "/root/rigidbody/mass", "greater than 0"},
+        {"huge number", "{\"root\": {\"name\": \"A\",\n \"position\": [0, 1e999, 0]}}",
+         "line 2, column 18", "number overflow"},
+        {"large number", R"({"root": {"name": "A", "position": [0, 1e300, 0]}})",
+         "/root/position/1", "out of range"},
+        {"mass 0", R"({"root": {"name": "A", "rigidbody": {"mass": 0}}})", "/root/rigidbody/mass",
+         "greater than 0"},
         {"bus mass 0",
          R"({"root": {"name": "Bus", "rigidbody": {"mass": 100}, "behaviours": [{"class": "VehicleController", "fields": {"mass": 0}}]}})",
          "/root/behaviours/0/fields/mass", "greater than"},
-        {"material missing", R"({"root": {"name": "A", "shape": {"material": "Nope"}}})", "/root/shape/material", "no material"},
+        {"material missing", R"({"root": {"name": "A", "shape": {"material": "Nope"}}})",
+         "/root/shape/material", "no material"},
         {"object path missing",
          R"({"root": {"name": "A", "behaviours": [{"class": "Probe", "fields": {"target": "B/C"}}]}})",
          "/root/behaviours/0/fields/target", "no object \"B/C\""},
@@ -216,7 +232,8 @@ TEST_F(Loader, BadCopyRunsNoCreationStep) {
 }
 
 TEST_F(Loader, LevelInfoReadsCheckpointsAndReward) {
-    write("T/level", R"({"checkpoints": [{"position": [0, 2.5, 100], "yaw": 90}, {"position": [5, 2.5, 200]}],
+    write("T/level",
+          R"({"checkpoints": [{"position": [0, 2.5, 100], "yaw": 90}, {"position": [5, 2.5, 200]}],
                          "reward": 750, "root": {"name": "Level"}})");
     engine::LevelInfo info = loader.level_info("T/level");
     ASSERT_TRUE(info.ok()) << info.error;
@@ -233,7 +250,9 @@ TEST_F(Loader, LevelInfoReadsCheckpointsAndReward) {
 }
 
 TEST_F(Loader, MapPoolingPathIsCheckedWhenTheAnchorIsLookedUp) {
-    write("T/sec", R"({"root": {"name": "S", "behaviours": [{"class": "MapPooling", "fields": {"path": "9/End"}}],
+    write(
+        "T/sec",
+        R"({"root": {"name": "S", "behaviours": [{"class": "MapPooling", "fields": {"path": "9/End"}}],
                                 "children": [{"name": "End", "position": [0, 0, 50]}]}})");
     SceneObject* s = loader.instantiate("T/sec");
     ASSERT_NE(s, nullptr);

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/runtime/World.h"
-#include "play/TrackProps.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
+#include "play/TrackProps.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ TEST_F(Props, RotateTurnsAboutLocalAxesInGameTime) {
     auto& r = o->add_component<Rotate>();
     r.Y = 90;
     world.run_frames(60);  // 1 s
-    EXPECT_LT(quat_angle(o->transform().local_rotation(), start * Quat::angle_axis(90, Vec3::up())), 0.05f);
+    EXPECT_LT(quat_angle(o->transform().local_rotation(), start * Quat::angle_axis(90, Vec3::up())),
+              0.05f);
 
     Quat before = o->transform().local_rotation();
     world.set_time_scale(0);
@@ -43,7 +44,9 @@ TEST_F(Props, FanTurns25DegreesPerSecondAboutLocalZ) {
     o->transform().set_local_rotation(start);
     o->add_component<Rotate_Fan>();
     world.run_frames(120);
-    EXPECT_LT(quat_angle(o->transform().local_rotation(), start * Quat::angle_axis(50, Vec3::forward())), 0.05f);
+    EXPECT_LT(
+        quat_angle(o->transform().local_rotation(), start * Quat::angle_axis(50, Vec3::forward())),
+        0.05f);
 }
 
 // Records the times at which the hazard's collider changes state.
@@ -284,7 +287,8 @@ TEST_F(Props, MapPoolSnapsTheSectionOntoItsAnchor) {
     ASSERT_EQ(mp.finishPoint, &s.end->transform());
     mp.MapPool();
     EXPECT_EQ(s.section->parent(), nullptr);
-    EXPECT_LT(Vec3::distance(s.section->transform().position(), s.end->transform().position()), 1e-3f);
+    EXPECT_LT(Vec3::distance(s.section->transform().position(), s.end->transform().position()),
+              1e-3f);
     EXPECT_LT(quat_angle(s.section->transform().rotation(), s.end->transform().rotation()), 0.05f);
     // The section's road now starts where the anchor points: 20 m along the anchor's forward.
     Vec3 want = s.end->transform().transform_point({0, -0.75f, 20});

@@ -1,6 +1,7 @@
 // The driving sandbox and the sample data driven for real: the headless run's report, every
 // sample file loading, the endless sections driven end to end, Level_1 at full gas.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,16 +10,15 @@
 #include <optional>
 #include <regex>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
 #include "engine/vehicle/VehicleSetup.h"
-#include "play/TrackProps.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
+#include "play/TrackProps.h"
 #include "scenes/DriveSandbox.h"
 #include "scenes/ScriptedDriving.h"
 
@@ -82,7 +82,9 @@ TEST(Sandbox, InputsFileDrivesTheBus) {
     EXPECT_EQ(run_drive_headless(o), 0);
     auto lines = lines_of(testing::internal::GetCapturedStdout());
     ASSERT_EQ(lines.size(), 6u);
-    auto speed = [&](int s) { return std::stod(lines[s - 1].substr(lines[s - 1].find("speed=") + 6)); };
+    auto speed = [&](int s) {
+        return std::stod(lines[s - 1].substr(lines[s - 1].find("speed=") + 6));
+    };
     EXPECT_GT(speed(3), 15);
     EXPECT_LT(speed(6), 1.0);
 }
@@ -138,7 +140,8 @@ std::vector<std::string> sample_assets() {
     std::vector<std::string> out;
     for (const char* dir : {"Maps", "Endless", "Bus"})
         for (auto& e : fs::directory_iterator(fs::path(BUS_ASSET_DIR) / dir))
-            if (e.path().extension() == ".json") out.push_back(std::string(dir) + "/" + e.path().stem().string());
+            if (e.path().extension() == ".json")
+                out.push_back(std::string(dir) + "/" + e.path().stem().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -281,8 +284,9 @@ TEST(SampleData, EachEndlessSectionIsDrivableFromItsStartToTheNextTrigger) {
             reached = rel.z > 3 && std::fabs(rel.x) < 6 && rel.y > 0.5f;
         }
         EXPECT_TRUE(reached) << "stopped at " << bus->transform().position().x << ","
-                             << bus->transform().position().y << "," << bus->transform().position().z
-                             << " goal " << goal.x << "," << goal.z;
+                             << bus->transform().position().y << ","
+                             << bus->transform().position().z << " goal " << goal.x << ","
+                             << goal.z;
         EXPECT_GT(pilot.min_height, 0.5f) << "fell below the road";
     }
 }
@@ -304,7 +308,9 @@ TEST(SampleData, EndlessSectionsFormOneRoadStoredAndWhileMovedInTurn) {
     // Stored poses: each section starts where the one before ends.
     for (int i = 0; i + 1 < 7; ++i) {
         EXPECT_LT(Vec3::distance(road_ends(*s[i]).second, road_ends(*s[i + 1]).first), 0.05f) << i;
-        EXPECT_LT(Vec3::distance(s[i]->transform().find("End")->position(), s[i + 1]->transform().position()), 0.01f);
+        EXPECT_LT(Vec3::distance(s[i]->transform().find("End")->position(),
+                                 s[i + 1]->transform().position()),
+                  0.01f);
     }
     // Section 0 starts under the spawn point, the spawn lies beyond its pooling trigger.
     Vec3 spawn_local = s[0]->transform().inverse_transform_point({0, 1.6f, -12});
@@ -317,7 +323,8 @@ TEST(SampleData, EndlessSectionsFormOneRoadStoredAndWhileMovedInTurn) {
     for (int move = 0; move < 14; ++move) {
         int k = move % 7;
         s[k]->get_component<MapPooling>()->MapPool();
-        EXPECT_LT(Vec3::distance(road_ends(*s[last]).second, road_ends(*s[k]).first), 0.05f) << move;
+        EXPECT_LT(Vec3::distance(road_ends(*s[last]).second, road_ends(*s[k]).first), 0.05f)
+            << move;
         // The pooling trigger faces the way the road runs into the section.
         Transform* trig = s[k]->transform().find("PoolTrigger");
         EXPECT_EQ(trig->object().tag(), "PoolForward");

@@ -36,22 +36,33 @@ std::string escape_key(const std::string& key) {
     return out;
 }
 
-std::string at(const std::string& ptr, const std::string& key) { return ptr + "/" + escape_key(key); }
+std::string at(const std::string& ptr, const std::string& key) {
+    return ptr + "/" + escape_key(key);
+}
 std::string at(const std::string& ptr, size_t i) { return ptr + "/" + std::to_string(i); }
 
-std::string format_error(const std::string& file, const std::string& pointer, const std::string& what) {
-    return file + ": at " + (pointer.empty() ? std::string("the top level") : pointer) + ": " + what;
+std::string format_error(const std::string& file, const std::string& pointer,
+                         const std::string& what) {
+    return file + ": at " + (pointer.empty() ? std::string("the top level") : pointer) + ": " +
+           what;
 }
 
 std::string type_name(const json& j) {
     switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        case json::value_t::discarded: return "nothing";
-        default: return "a number";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "a boolean";
+        case json::value_t::string:
+            return "a string";
+        case json::value_t::array:
+            return "an array";
+        case json::value_t::object:
+            return "an object";
+        case json::value_t::discarded:
+            return "nothing";
+        default:
+            return "a number";
     }
 }
 
@@ -72,7 +83,8 @@ int read_int(const json& j, const std::string& ptr) {
     }
     if (j.is_number_float()) {
         double v = j.get<double>();
-        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 2e9) return static_cast<int>(v);
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 2e9)
+            return static_cast<int>(v);
         throw DataError{ptr, "expected a whole number"};
     }
     throw DataError{ptr, "expected a whole number, got " + type_name(j)};
@@ -91,7 +103,8 @@ std::string read_string(const json& j, const std::string& ptr) {
 Vec3 read_vec3(const json& j, const std::string& ptr) {
     if (!j.is_array() || j.size() != 3)
         throw DataError{ptr, "expected an array of 3 numbers, got " + type_name(j)};
-    return {read_number(j[0], at(ptr, 0)), read_number(j[1], at(ptr, 1)), read_number(j[2], at(ptr, 2))};
+    return {read_number(j[0], at(ptr, 0)), read_number(j[1], at(ptr, 1)),
+            read_number(j[2], at(ptr, 2))};
 }
 
 Color read_color(const json& j, const std::string& ptr) {
@@ -105,7 +118,8 @@ Color read_color(const json& j, const std::string& ptr) {
     return {c[0], c[1], c[2], c[3]};
 }
 
-void check_keys(const json& obj, const std::string& ptr, std::initializer_list<const char*> allowed) {
+void check_keys(const json& obj, const std::string& ptr,
+                std::initializer_list<const char*> allowed) {
     if (!obj.is_object()) throw DataError{ptr, "expected an object, got " + type_name(obj)};
     for (auto& [key, value] : obj.items()) {
         bool ok = false;
@@ -201,15 +215,18 @@ public:
             const json& m = doc["materials"];
             if (!m.is_object()) throw DataError{"/materials", "expected an object of name: colour"};
             for (auto& [name, value] : m.items())
-                t_.materials[name] = std::make_shared<Material>(name, read_color(value, at("/materials", name)));
+                t_.materials[name] =
+                    std::make_shared<Material>(name, read_color(value, at("/materials", name)));
         }
         if (doc.contains("checkpoints")) {
             const json& cps = doc["checkpoints"];
-            if (!cps.is_array()) throw DataError{"/checkpoints", "expected an array, got " + type_name(cps)};
+            if (!cps.is_array())
+                throw DataError{"/checkpoints", "expected an array, got " + type_name(cps)};
             for (size_t i = 0; i < cps.size(); ++i) {
                 std::string p = at("/checkpoints", i);
                 check_keys(cps[i], p, {"position", "yaw"});
-                if (!cps[i].contains("position")) throw DataError{p, "a checkpoint needs a \"position\""};
+                if (!cps[i].contains("position"))
+                    throw DataError{p, "a checkpoint needs a \"position\""};
                 CheckpointInfo c;
                 c.position = read_vec3(cps[i]["position"], at(p, "position"));
                 if (cps[i].contains("yaw")) c.yaw = read_number(cps[i]["yaw"], at(p, "yaw"));
@@ -269,7 +286,8 @@ private:
                 if (bs[i].contains("fields")) {
                     b.fields = bs[i]["fields"];
                     if (!b.fields.is_object())
-                        throw DataError{b.pointer, "expected an object, got " + type_name(b.fields)};
+                        throw DataError{b.pointer,
+                                        "expected an object, got " + type_name(b.fields)};
                 }
                 n.behaviours.push_back(std::move(b));
             }
@@ -284,7 +302,8 @@ private:
     }
 
     ShapeSpec shape(const json& j, const std::string& p) {
-        check_keys(j, p, {"kind", "size", "offset", "color", "emission", "material", "cast_shadows"});
+        check_keys(j, p,
+                   {"kind", "size", "offset", "color", "emission", "material", "cast_shadows"});
         ShapeSpec s;
         std::string kind = j.contains("kind") ? read_string(j["kind"], at(p, "kind")) : "box";
         if (kind == "box")
@@ -294,24 +313,30 @@ private:
         else if (kind == "sphere")
             s.kind = RenderShapeKind::Sphere;
         else
-            throw DataError{at(p, "kind"), "unknown shape kind \"" + kind + "\" (box, cylinder or sphere)"};
-        if (j.contains("size")) s.size = non_negative(read_vec3(j["size"], at(p, "size")), at(p, "size"));
+            throw DataError{at(p, "kind"),
+                            "unknown shape kind \"" + kind + "\" (box, cylinder or sphere)"};
+        if (j.contains("size"))
+            s.size = non_negative(read_vec3(j["size"], at(p, "size")), at(p, "size"));
         if (j.contains("offset")) s.offset = read_vec3(j["offset"], at(p, "offset"));
         if (j.contains("color")) s.color = read_color(j["color"], at(p, "color"));
         if (j.contains("emission")) s.emission = read_color(j["emission"], at(p, "emission"));
-        if (j.contains("cast_shadows")) s.cast_shadows = read_bool(j["cast_shadows"], at(p, "cast_shadows"));
+        if (j.contains("cast_shadows"))
+            s.cast_shadows = read_bool(j["cast_shadows"], at(p, "cast_shadows"));
         if (j.contains("material")) {
-            if (s.color) throw DataError{at(p, "material"), "give either \"color\" or \"material\""};
+            if (s.color)
+                throw DataError{at(p, "material"), "give either \"color\" or \"material\""};
             s.material = read_string(j["material"], at(p, "material"));
             if (!t_.materials.count(s.material))
-                throw DataError{at(p, "material"), "no material named \"" + s.material + "\" in \"materials\""};
+                throw DataError{at(p, "material"),
+                                "no material named \"" + s.material + "\" in \"materials\""};
         }
         return s;
     }
 
     ColliderSpec collider(const json& j, const std::string& p) {
-        check_keys(j, p, {"shape", "size", "center", "radius", "height", "direction", "trigger",
-                          "enabled", "friction"});
+        check_keys(j, p,
+                   {"shape", "size", "center", "radius", "height", "direction", "trigger",
+                    "enabled", "friction"});
         ColliderSpec c;
         std::string shape = j.contains("shape") ? read_string(j["shape"], at(p, "shape")) : "box";
         if (shape == "box")
@@ -321,41 +346,54 @@ private:
         else if (shape == "capsule")
             c.shape = ColliderShape::Capsule;
         else
-            throw DataError{at(p, "shape"), "unknown collider shape \"" + shape + "\" (box, sphere or capsule)"};
-        if (j.contains("size")) c.size = non_negative(read_vec3(j["size"], at(p, "size")), at(p, "size"));
+            throw DataError{at(p, "shape"),
+                            "unknown collider shape \"" + shape + "\" (box, sphere or capsule)"};
+        if (j.contains("size"))
+            c.size = non_negative(read_vec3(j["size"], at(p, "size")), at(p, "size"));
         if (j.contains("center")) c.center = read_vec3(j["center"], at(p, "center"));
-        if (j.contains("radius")) c.radius = positive(read_number(j["radius"], at(p, "radius")), at(p, "radius"));
-        if (j.contains("height")) c.height = non_negative(read_number(j["height"], at(p, "height")), at(p, "height"));
+        if (j.contains("radius"))
+            c.radius = positive(read_number(j["radius"], at(p, "radius")), at(p, "radius"));
+        if (j.contains("height"))
+            c.height = non_negative(read_number(j["height"], at(p, "height")), at(p, "height"));
         if (j.contains("direction")) {
             c.direction = read_int(j["direction"], at(p, "direction"));
-            if (c.direction < 0 || c.direction > 2) throw DataError{at(p, "direction"), "must be 0 (x), 1 (y) or 2 (z)"};
+            if (c.direction < 0 || c.direction > 2)
+                throw DataError{at(p, "direction"), "must be 0 (x), 1 (y) or 2 (z)"};
         }
         if (j.contains("trigger")) c.trigger = read_bool(j["trigger"], at(p, "trigger"));
         if (j.contains("enabled")) c.enabled = read_bool(j["enabled"], at(p, "enabled"));
         if (j.contains("friction"))
-            c.friction = non_negative(read_number(j["friction"], at(p, "friction")), at(p, "friction"));
+            c.friction =
+                non_negative(read_number(j["friction"], at(p, "friction")), at(p, "friction"));
         return c;
     }
 
     BodySpec body(const json& j, const std::string& p) {
-        check_keys(j, p, {"mass", "kinematic", "gravity", "drag", "angular_drag", "center_of_mass"});
+        check_keys(j, p,
+                   {"mass", "kinematic", "gravity", "drag", "angular_drag", "center_of_mass"});
         BodySpec b;
-        if (j.contains("mass")) b.mass = positive(read_number(j["mass"], at(p, "mass")), at(p, "mass"));
+        if (j.contains("mass"))
+            b.mass = positive(read_number(j["mass"], at(p, "mass")), at(p, "mass"));
         if (j.contains("kinematic")) b.kinematic = read_bool(j["kinematic"], at(p, "kinematic"));
         if (j.contains("gravity")) b.gravity = read_bool(j["gravity"], at(p, "gravity"));
-        if (j.contains("drag")) b.drag = non_negative(read_number(j["drag"], at(p, "drag")), at(p, "drag"));
+        if (j.contains("drag"))
+            b.drag = non_negative(read_number(j["drag"], at(p, "drag")), at(p, "drag"));
         if (j.contains("angular_drag"))
-            b.angular_drag = non_negative(read_number(j["angular_drag"], at(p, "angular_drag")), at(p, "angular_drag"));
-        if (j.contains("center_of_mass")) b.center_of_mass = read_vec3(j["center_of_mass"], at(p, "center_of_mass"));
+            b.angular_drag = non_negative(read_number(j["angular_drag"], at(p, "angular_drag")),
+                                          at(p, "angular_drag"));
+        if (j.contains("center_of_mass"))
+            b.center_of_mass = read_vec3(j["center_of_mass"], at(p, "center_of_mass"));
         return b;
     }
 
     WheelSpec wheel(const json& j, const std::string& p) {
         check_keys(j, p, {"radius", "suspension"});
         WheelSpec w;
-        if (j.contains("radius")) w.radius = positive(read_number(j["radius"], at(p, "radius")), at(p, "radius"));
+        if (j.contains("radius"))
+            w.radius = positive(read_number(j["radius"], at(p, "radius")), at(p, "radius"));
         if (j.contains("suspension"))
-            w.suspension = non_negative(read_number(j["suspension"], at(p, "suspension")), at(p, "suspension"));
+            w.suspension = non_negative(read_number(j["suspension"], at(p, "suspension")),
+                                        at(p, "suspension"));
         return w;
     }
 
@@ -363,11 +401,14 @@ private:
         check_keys(j, p, {"color", "rate", "speed", "lifetime", "size", "emitting", "one_shot"});
         ParticleEffect e;
         if (j.contains("color")) e.color = read_color(j["color"], at(p, "color"));
-        if (j.contains("rate")) e.rate = non_negative(read_number(j["rate"], at(p, "rate")), at(p, "rate"));
-        if (j.contains("speed")) e.speed = non_negative(read_number(j["speed"], at(p, "speed")), at(p, "speed"));
+        if (j.contains("rate"))
+            e.rate = non_negative(read_number(j["rate"], at(p, "rate")), at(p, "rate"));
+        if (j.contains("speed"))
+            e.speed = non_negative(read_number(j["speed"], at(p, "speed")), at(p, "speed"));
         if (j.contains("lifetime"))
             e.lifetime = positive(read_number(j["lifetime"], at(p, "lifetime")), at(p, "lifetime"));
-        if (j.contains("size")) e.size = positive(read_number(j["size"], at(p, "size")), at(p, "size"));
+        if (j.contains("size"))
+            e.size = positive(read_number(j["size"], at(p, "size")), at(p, "size"));
         if (j.contains("emitting")) e.emitting = read_bool(j["emitting"], at(p, "emitting"));
         if (j.contains("one_shot")) e.one_shot = read_bool(j["one_shot"], at(p, "one_shot"));
         return e;
@@ -376,40 +417,47 @@ private:
 
 // The field values of one behaviour of a copy. Errors are collected with their place; every
 // field the factory did not read is reported as unknown afterwards, so a misspelt field name
-// fails the load instead of being ignored. The pseudo-field "@asset" reads the asset path of
-// the file (for messages of behaviours that act later, such as MapPooling).
+// fails the load instead of being ignored. The pseudo-field "@file" reads the path of the file
+// (for messages of behaviours that act later, such as MapPooling).
 class JsonFieldReader : public FieldReader {
 public:
     JsonFieldReader(const BehaviourSpec& spec, SceneObject& root, const AssetLoader::Template& t)
         : spec_(spec), root_(root), t_(t) {}
 
     bool has(const std::string& name) const override {
-        if (name == "@asset") return true;
+        if (name == "@file") return true;
         used_.insert(name);
         return spec_.fields.contains(name);
     }
     float get_float(const std::string& name, float fallback) const override {
-        return read(name, fallback, [](const json& j, const std::string& p) { return read_number(j, p); });
+        return read(name, fallback,
+                    [](const json& j, const std::string& p) { return read_number(j, p); });
     }
     int get_int(const std::string& name, int fallback) const override {
-        return read(name, fallback, [](const json& j, const std::string& p) { return read_int(j, p); });
+        return read(name, fallback,
+                    [](const json& j, const std::string& p) { return read_int(j, p); });
     }
     bool get_bool(const std::string& name, bool fallback) const override {
-        return read(name, fallback, [](const json& j, const std::string& p) { return read_bool(j, p); });
+        return read(name, fallback,
+                    [](const json& j, const std::string& p) { return read_bool(j, p); });
     }
     std::string get_string(const std::string& name, const std::string& fallback) const override {
-        if (name == "@asset") return t_.path;
-        return read(name, fallback, [](const json& j, const std::string& p) { return read_string(j, p); });
+        if (name == "@file") return t_.file;
+        return read(name, fallback,
+                    [](const json& j, const std::string& p) { return read_string(j, p); });
     }
     Vec3 get_vec3(const std::string& name, Vec3 fallback) const override {
-        return read(name, fallback, [](const json& j, const std::string& p) { return read_vec3(j, p); });
+        return read(name, fallback,
+                    [](const json& j, const std::string& p) { return read_vec3(j, p); });
     }
     Color get_color(const std::string& name, Color fallback) const override {
-        return read(name, fallback, [](const json& j, const std::string& p) { return read_color(j, p); });
+        return read(name, fallback,
+                    [](const json& j, const std::string& p) { return read_color(j, p); });
     }
     std::vector<Vec3> get_vec3_list(const std::string& name) const override {
         return read(name, std::vector<Vec3>{}, [](const json& j, const std::string& p) {
-            if (!j.is_array()) throw DataError{p, "expected an array of [x, y, z], got " + type_name(j)};
+            if (!j.is_array())
+                throw DataError{p, "expected an array of [x, y, z], got " + type_name(j)};
             std::vector<Vec3> out;
             for (size_t i = 0; i < j.size(); ++i) out.push_back(read_vec3(j[i], at(p, i)));
             return out;
@@ -421,7 +469,8 @@ public:
         if (!spec_.fields.contains(name) || errors_.size() != before) return nullptr;
         Transform* t = path.empty() ? &root_.transform() : root_.transform().find(path);
         if (!t) {
-            errors_.push_back(DataError{at(spec_.pointer, name), "no object \"" + path + "\" in this file"});
+            errors_.push_back(
+                DataError{at(spec_.pointer, name), "no object \"" + path + "\" in this file"});
             return nullptr;
         }
         return &t->object();
@@ -432,7 +481,8 @@ public:
         if (!spec_.fields.contains(name) || errors_.size() != before) return nullptr;
         auto it = t_.materials.find(m);
         if (it == t_.materials.end()) {
-            errors_.push_back(DataError{at(spec_.pointer, name), "no material named \"" + m + "\" in \"materials\""});
+            errors_.push_back(DataError{at(spec_.pointer, name),
+                                        "no material named \"" + m + "\" in \"materials\""});
             return nullptr;
         }
         return it->second;
@@ -579,7 +629,9 @@ void AssetLoader::set_root(std::string root) {
     cache_.clear();
 }
 
-std::string AssetLoader::file_of(const std::string& path) const { return root_ + "/" + path + ".json"; }
+std::string AssetLoader::file_of(const std::string& path) const {
+    return root_ + "/" + path + ".json";
+}
 
 bool AssetLoader::exists(const std::string& path) const {
     if (cache_.count(path)) return true;
@@ -587,7 +639,8 @@ bool AssetLoader::exists(const std::string& path) const {
     return static_cast<bool>(in);
 }
 
-std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& path, std::string& error) {
+std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& path,
+                                                         std::string& error) {
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     const std::string file = file_of(path);
     if (path.empty() || path.find("..") != std::string::npos) {
@@ -606,7 +659,8 @@ std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& path
         size_t line, column;
         line_column(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
         std::string what = e.what();
-        if (auto colon = what.rfind(": "); colon != std::string::npos) what = what.substr(colon + 2);
+        if (auto colon = what.rfind(": "); colon != std::string::npos)
+            what = what.substr(colon + 2);
         error = file + ": not valid JSON at line " + std::to_string(line) + ", column " +
                 std::to_string(column) + ": " + what;
         return nullptr;
@@ -691,7 +745,8 @@ SceneObject* AssetLoader::instantiate(const std::string& path, std::string& erro
         }
         world->end_creation_batch();
         t->copy_error = format_error(t->file, errors.front().pointer, errors.front().what);
-        if (errors.size() > 1) t->copy_error += " (and " + std::to_string(errors.size() - 1) + " more)";
+        if (errors.size() > 1)
+            t->copy_error += " (and " + std::to_string(errors.size() - 1) + " more)";
         return fail(t->copy_error);
     }
     world->end_creation_batch();
