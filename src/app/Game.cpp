@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "app/ScenarioRunner.h"
 #include "engine/runtime/ScriptedInput.h"
@@ -89,8 +90,8 @@ void print_stats(const frontend::FrameStats& s) {
 class WindowDriver : public FrameDriver {
 public:
     WindowDriver(engine::World& world, frontend::Window& window, frontend::Frontend& fe,
-                 frontend::SdlInput& input, bool fixed_step)
-        : world_(world), window_(window), fe_(fe), input_(input), fixed_(fixed_step) {}
+                 frontend::SdlInput& input, bool fixed_step, bool pace)
+        : world_(world), window_(window), fe_(fe), input_(input), fixed_(fixed_step), pace_(pace) {}
 
     bool step() override {
         SDL_Event e;
@@ -99,6 +100,11 @@ public:
             input_.handle_event(e, window_.width(), window_.height());
         }
         Screen::set_size(window_.width(), window_.height());
+        if (pace_) {
+            // No vsync from the driver: hold the frames to about 60 a second instead.
+            auto due = last_ + std::chrono::microseconds(16600);
+            if (started_ && Clock::now() < due) std::this_thread::sleep_until(due);
+        }
         auto now = Clock::now();
         float dt = 1.0f / 60.0f;
         if (!fixed_ && started_) dt = std::chrono::duration<float>(now - last_).count();
@@ -126,6 +132,7 @@ private:
     frontend::Frontend& fe_;
     frontend::SdlInput& input_;
     bool fixed_;
+    bool pace_;
     bool started_ = false;
     Clock::time_point last_;
 };
@@ -191,7 +198,8 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
     frontend::MergedInput merged(input, scripted);
     world.set_input_source(o.script.empty() ? static_cast<InputSource*>(&input) : &merged);
     // Frame limits and screenshots use a fixed step so that the same command gives the same picture.
-    WindowDriver driver(world, window, fe, input, o.frames > 0);
+    bool pace = o.vsync && !window.vsync() && o.frames < 0;
+    WindowDriver driver(world, window, fe, input, o.frames > 0, pace);
 
     int status = 0;
     if (!o.script.empty()) {

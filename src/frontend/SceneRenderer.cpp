@@ -144,8 +144,8 @@ out vec4 frag;
 void main() {
     float r = dot(v_uv, v_uv);
     if (r > 1.0) discard;
-    float a = (1.0 - r) * v_color.a;
-    frag = vec4(v_color.rgb * a, a);
+    float a = (1.0 - r * r) * v_color.a;
+    frag = vec4(min(v_color.rgb * 1.25, 1.0) * a, a);
 }
 )";
 
@@ -442,7 +442,8 @@ void SceneRenderer::draw_particles(const Mat4& view_proj, Vec3 right, Vec3 up) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                  GL_STREAM_DRAW);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);  // glowing: additive
+    // Premultiplied blending: soft round sparks that keep their colour where they pile up.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, stats_.particles);
     glDepthMask(GL_TRUE);

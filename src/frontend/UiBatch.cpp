@@ -38,7 +38,8 @@ void anchor_parts(TextAnchor a, int& h, int& v) {
 }
 }  // namespace
 
-UiBatch::UiBatch() = default;
+UiBatch::UiBatch(std::string font, std::string bold_font)
+    : texts_(std::move(font), std::move(bold_font)) {}
 
 UiBatch::~UiBatch() {
     for (auto& [k, u] : uploads_) glDeleteTextures(1, &u.id);

@@ -19,7 +19,8 @@ namespace frontend {
 
 class UiBatch {
 public:
-    UiBatch();
+    explicit UiBatch(std::string font = TextCache::kRegularFont,
+                     std::string bold_font = TextCache::kBoldFont);
     ~UiBatch();
     UiBatch(const UiBatch&) = delete;
     UiBatch& operator=(const UiBatch&) = delete;

@@ -45,9 +45,9 @@ protected:
         runner.load_text(script);
         return runner.run();
     }
-    engine::World world;
-    engine::ScriptedInput input;
     frontend::PointerSystem pointer;
+    engine::ScriptedInput input;
+    engine::World world;
     app::HeadlessDriver driver{world};
     fe_test::UiScene scene;
     InputProbe* probe = nullptr;

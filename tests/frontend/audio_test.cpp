@@ -44,8 +44,8 @@ TEST(SoundSynth, ClipNamesPickTheirSoundAndEverySoundIsAudibleAndInRange) {
 
 TEST(SdlAudio, PlaysStopsRestartsAndPausesSources) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine::World world;
     frontend::SdlAudio audio;
+    engine::World world;
     ASSERT_TRUE(audio.open());
     world.set_audio_output(&audio);
     auto& music = SceneObject::create("Music").get()->add_component<AudioSource>();

@@ -34,9 +34,10 @@ protected:
         input.held.touches[0].phase = TouchPhase::Ended;
         world.frame(1.0f / 60);
     }
-    engine::World world;
-    engine::ScriptedInput input;
+    // Systems and the input source outlive the world, which calls them while it shuts down.
     frontend::PointerSystem pointer;
+    engine::ScriptedInput input;
+    engine::World world;
     fe_test::UiScene scene;
 };
 
@@ -149,9 +150,9 @@ TEST(CanvasScale, BlendsWidthAndHeightFits) {
 namespace {
 
 TEST(DrivingControlsInput, FingersHoldTheControlsOfTheCurrentMode) {
-    engine::World world;
-    engine::ScriptedInput input;
     frontend::PointerSystem pointer;
+    engine::ScriptedInput input;
+    engine::World world;
     world.set_input_source(&input);
     world.add_system(&pointer);
     Screen::set_size(1280, 720);

@@ -10,7 +10,9 @@
 #include "frontend/Frontend.h"
 #include "frontend/PointerSystem.h"
 #include "frontend/SdlInput.h"
+#include "frontend/UiBatch.h"
 #include "frontend/Window.h"
+#include "platform/Log.h"
 #include "platform/Animation.h"
 #include "platform/Render.h"
 
@@ -52,9 +54,9 @@ protected:
 };
 
 TEST_F(WindowTest, MouseClickRunsTheButtonHandlerButNotOnANonInteractableButton) {
-    engine::World world;
     frontend::SdlInput input;
     frontend::PointerSystem pointer;
+    engine::World world;
     world.set_input_source(&input);
     world.add_system(&pointer);
     world.register_scene("UiTest", [] {});
@@ -113,8 +115,8 @@ Picture load_png(const std::string& path) {
 }
 
 TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
-    engine::World world;
     frontend::Frontend fe(*window);
+    engine::World world;
     std::string error;
     ASSERT_TRUE(fe.init(error)) << error;
     world.add_system(&fe);
@@ -143,14 +145,24 @@ TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
     fade.add_clip({"Gone", 1, false, {{AnimProperty::Alpha, {{0, 0}, {1, 0}}}}});
     fade.play("Gone");
     SceneObject::create("Gui").get()->add_component<GuiPainter>();
+    // A burst of green sparks in the sky, left of the road.
+    SceneObject* sparks = SceneObject::create("Sparks").get();
+    sparks->transform().set_position({-9, 9, 10});
+    auto& fx = sparks->add_component<ParticleEffect>();
+    fx.color = {0.1f, 1, 0.1f, 1};
+    fx.one_shot = true;
+    fx.rate = 300;
+    fx.speed = 6;
+    fx.size = 1.5f;
+    fx.lifetime = 5;
 
     std::string path = (std::filesystem::temp_directory_path() / "bus_fe_render_test.png").string();
-    world.run_frames(3);
+    world.run_frames(30);  // half a second: the sparks spread out
     fe.request_screenshot(path);
     world.frame(1.0f / 60);
     ASSERT_TRUE(fe.last_screenshot_ok());
     Picture pic = load_png(path);
-    std::filesystem::remove(path);
+    if (!getenv("BUS_KEEP_TEST_PICTURES")) std::filesystem::remove(path);
     ASSERT_EQ(pic.w, 1280);
     ASSERT_EQ(pic.h, 720);
 
@@ -165,6 +177,42 @@ TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
     EXPECT_EQ(pic.at(100, 100), (std::array<int, 3>{255, 0, 0})) << "canvas image";
     EXPECT_GT(pic.at(1180, 100)[1], 150) << "alpha 0 animation hides the magenta panel";
     EXPECT_EQ(pic.at(1050, 550), (std::array<int, 3>{0, 255, 0})) << "lower GUI depth on top";
+    int green = 0;
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x) {
+            auto c = pic.at(x, y);
+            green += c[1] >= 250 && c[0] < 230;  // the sky's green stays far below that
+        }
+    EXPECT_GT(green, 400) << "particles drawn as glowing billboards";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, MissingFontWarnsWithItsNameAndLabelsStillShow) {
+    LogCapture log;
+    frontend::UiBatch batch("/no/such/font.ttf", "/no/such/font-bold.ttf");
+    std::string error;
+    ASSERT_TRUE(batch.init(error)) << error;
+    EXPECT_TRUE(log.contains("/no/such/font.ttf"));
+    for (const char* label : {"", "01:29"}) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        batch.begin(1280, 720);
+        batch.text(label, {100, 100, 300, 60}, 40, TextAnchor::MiddleCenter, {1, 1, 1, 1});
+        batch.end();
+        std::vector<uint8_t> px;
+        int w, h;
+        window->read_pixels(px, w, h);
+        int lit = 0;
+        for (int y = 100; y < 160; ++y)
+            for (int x = 100; x < 400; ++x) lit += px[(static_cast<size_t>(y) * w + x) * 4] > 128;
+        if (*label)
+            EXPECT_GT(lit, 200) << "the built-in font draws the label";
+        else
+            EXPECT_EQ(lit, 0);
+    }
 }
 
 }  // namespace
