@@ -232,9 +232,10 @@ TEST_F(Loader, BadCopyRunsNoCreationStep) {
 }
 
 TEST_F(Loader, LevelInfoReadsCheckpointsAndReward) {
+    // Readable before the classes its objects use are registered.
     write("T/level",
           R"({"checkpoints": [{"position": [0, 2.5, 100], "yaw": 90}, {"position": [5, 2.5, 200]}],
-                         "reward": 750, "root": {"name": "Level"}})");
+              "reward": 750, "root": {"name": "Level", "behaviours": [{"class": "NotYet"}]}})");
     engine::LevelInfo info = loader.level_info("T/level");
     ASSERT_TRUE(info.ok()) << info.error;
     ASSERT_EQ(info.checkpoints.size(), 2u);
@@ -242,6 +243,10 @@ TEST_F(Loader, LevelInfoReadsCheckpointsAndReward) {
     EXPECT_FLOAT_EQ(info.checkpoints[0].yaw, 90);
     EXPECT_FLOAT_EQ(info.checkpoints[1].yaw, 0);
     EXPECT_EQ(info.reward, 750);
+    // A copy, or a check, still needs every class.
+    EXPECT_NE(loader.check("T/level").find(
+                  "/root/behaviours/0/class: unknown behaviour class \"NotYet\""),
+              std::string::npos);
 
     write("T/badlevel", R"({"checkpoints": [{"yaw": 3}], "root": {"name": "L"}})");
     info = engine::load_level_info("T/badlevel", dir.string());

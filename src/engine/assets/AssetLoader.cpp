@@ -176,7 +176,8 @@ struct WheelSpec {
 struct BehaviourSpec {
     std::string cls;
     json fields = json::object();
-    std::string pointer;  // of the fields object
+    std::string pointer;        // of the fields object
+    std::string class_pointer;  // of the class name
 };
 
 struct NodeSpec {
@@ -280,8 +281,7 @@ private:
                 if (!bs[i].contains("class")) throw DataError{ip, "a behaviour needs a \"class\""};
                 BehaviourSpec b;
                 b.cls = read_string(bs[i]["class"], at(ip, "class"));
-                if (!BehaviourRegistry::find(b.cls))
-                    throw DataError{at(ip, "class"), "unknown behaviour class \"" + b.cls + "\""};
+                b.class_pointer = at(ip, "class");
                 b.pointer = at(ip, "fields");
                 if (bs[i].contains("fields")) {
                     b.fields = bs[i]["fields"];
@@ -574,13 +574,26 @@ SceneObject* build(const NodeSpec& n, Transform* parent, const AssetLoader::Temp
     return o;
 }
 
+// Classes are looked up when a copy is made (or checked), not when the file is read, so that a
+// level's checkpoints and reward can be read before the game's classes are registered.
+bool find_unknown_class(const NodeSpec& n, DataError& out) {
+    for (const BehaviourSpec& b : n.behaviours)
+        if (!BehaviourRegistry::find(b.cls)) {
+            out = {b.class_pointer, "unknown behaviour class \"" + b.cls + "\""};
+            return true;
+        }
+    for (const NodeSpec& c : n.children)
+        if (find_unknown_class(c, out)) return true;
+    return false;
+}
+
 // Attaches the behaviours of the whole copy once every object exists (fields may name objects).
 void attach_behaviours(const NodeSpec& n, SceneObject& o, SceneObject& root,
                        const AssetLoader::Template& t, std::vector<DataError>& errors) {
     for (const BehaviourSpec& b : n.behaviours) {
         const BehaviourRegistry::Factory* f = BehaviourRegistry::find(b.cls);
         if (!f) {
-            errors.push_back({b.pointer, "unknown behaviour class \"" + b.cls + "\""});
+            errors.push_back({b.class_pointer, "unknown behaviour class \"" + b.cls + "\""});
             continue;
         }
         JsonFieldReader reader(b, root, t);
@@ -696,8 +709,11 @@ std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& path
 std::string AssetLoader::check(const std::string& path) {
     std::string error;
     auto t = load(path, error);
-    if (t && !t->copy_error.empty()) error = t->copy_error;
-    return error;
+    if (!t) return error;
+    if (!t->copy_error.empty()) return t->copy_error;
+    if (DataError e; find_unknown_class(t->root, e))
+        return format_error(t->file, e.pointer, e.what);
+    return "";
 }
 
 LevelInfo AssetLoader::level_info(const std::string& path) {
@@ -723,6 +739,8 @@ SceneObject* AssetLoader::instantiate(const std::string& path, std::string& erro
     auto t = load(path, error);
     if (!t) return fail(error);
     if (!t->copy_error.empty()) return fail(t->copy_error);
+    if (DataError e; find_unknown_class(t->root, e))
+        return fail(format_error(t->file, e.pointer, e.what));
     World* world = World::current_or_null();
     if (!world) return fail(t->file + ": no world to create the copy in");
 
