@@ -516,6 +516,17 @@ def bus(b, spec):
                                        offset=[0, body_y - 0.2, 0])),
         node("Bumper", shape=box_shape((w, 0.3, 0.2), color=[0.2, 0.2, 0.2],
                                        offset=[0, body_y - h / 2 + 0.2, length / 2 + 0.1])),
+        # Seen from the chase camera: rear window, tail lights, rear bumper and a roof unit.
+        node("RearWindow", shape=box_shape((w - 0.5, 0.8, 0.06), color=[0.1, 0.15, 0.25],
+                                           offset=[0, body_y + h / 2 - 0.7, -length / 2 - 0.01])),
+        node("RearBumper", shape=box_shape((w, 0.3, 0.2), color=[0.2, 0.2, 0.2],
+                                           offset=[0, body_y - h / 2 + 0.2, -length / 2 - 0.1])),
+        node("TailLightL", shape=box_shape((0.35, 0.5, 0.06), color=[0.9, 0.1, 0.05], emission=[0.8, 0.05, 0],
+                                           offset=[-w / 2 + 0.3, body_y - h / 2 + 0.75, -length / 2 - 0.02])),
+        node("TailLightR", shape=box_shape((0.35, 0.5, 0.06), color=[0.9, 0.1, 0.05], emission=[0.8, 0.05, 0],
+                                           offset=[w / 2 - 0.3, body_y - h / 2 + 0.75, -length / 2 - 0.02])),
+        node("Roof", shape=box_shape((w - 0.6, 0.25, length * 0.4), color=spec["stripe"],
+                                     offset=[0, body_y + h / 2 + 0.12, -length * 0.15])),
     ]
     tuning = dict(spec["tuning"])
     doc = {
