@@ -1,5 +1,7 @@
 #pragma once
 // Moves its object along waypoints at a speed, optionally looping; can pause for seconds.
+// The current index names the waypoint last reached; writing it makes the object carry on toward
+// the waypoint after the one written.
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -20,6 +22,6 @@ public:
     void on_update() override;
 
 private:
-    int current_ = 0;  // the waypoint being moved toward
+    int current_ = 0;  // the waypoint last reached; the object moves on toward the next one
     float pause_left_ = 0;
 };

@@ -181,16 +181,19 @@ TEST_F(Props, RoundPiecesStartAfreshInANewScene) {
 TEST_F(Props, WaypointMoverMovesLoopsAndPauses) {
     SceneObject* o = SceneObject::create("m").get();
     auto& m = o->add_component<WaypointMover>();
-    m.waypoints = {{10, 0, 0}, {10, 0, 10}, {0, 0, 0}};
+    m.waypoints = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}};
     m.speed = 10;
+    world.run_frames(30);  // begins at the first waypoint, then half way to the second
+    EXPECT_NEAR(o->transform().position().x, 5, 0.2);
+    EXPECT_EQ(m.current_waypoint(), 0);
     world.run_frames(30);
-    EXPECT_NEAR(o->transform().position().x, 5, 0.01);
-    world.run_frames(30);
-    EXPECT_EQ(m.current_waypoint(), 1);
+    EXPECT_EQ(m.current_waypoint(), 1);  // the index names the waypoint reached
     m.pause(1);
     world.run_frames(60);
     EXPECT_NEAR(o->transform().position().z, 0, 0.01);
-    world.run_frames(60 + 90);  // on to waypoint 2 (1.41 s), then toward 0 again (loop)
+    world.run_frames(61);
+    EXPECT_EQ(m.current_waypoint(), 2);
+    world.run_frames(90);  // back to the first waypoint (14.1 m): the path loops
     EXPECT_EQ(m.current_waypoint(), 0);
     m.set_current_waypoint(7);  // brought back into the path
     EXPECT_EQ(m.current_waypoint(), 1);
@@ -231,8 +234,8 @@ TEST_F(Props, HelicopterHovers5SecondsAtTwoPointsOncePerPass) {
     ASSERT_GE(holds.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(holds[i].length, 5, 0.05) << i;
-        // Index 3 reached means waypoint 2 was reached: it hovers there, then at waypoint 4.
-        Vec3 at = path[i % 2 == 0 ? 2 : 4];
+        // It hovers where it reached waypoint 3, then where it reached waypoint 5.
+        Vec3 at = path[i % 2 == 0 ? 3 : 5];
         EXPECT_LT(Vec3::distance(holds[i].where, at), 0.4f) << i;
     }
     EXPECT_GT(holds[2].start - holds[0].start, 10);  // the second pair is the next pass

@@ -14,7 +14,10 @@ void WaypointMover::set_current_waypoint(int i) {
     current_ = loop ? ((i % n) + n) % n : std::clamp(i, 0, n - 1);
 }
 
-void WaypointMover::on_begin() { set_current_waypoint(current_); }
+void WaypointMover::on_begin() {
+    set_current_waypoint(current_);
+    if (!waypoints.empty()) transform().set_position(waypoints[static_cast<size_t>(current_)]);
+}
 
 void WaypointMover::on_update() {
     float dt = Time::delta_time();
@@ -27,11 +30,17 @@ void WaypointMover::on_update() {
     set_current_waypoint(current_);
     Transform& t = transform();
     float step = speed * dt;
+    int n = static_cast<int>(waypoints.size());
     // Several waypoints can be passed in one frame when they lie close together; the count is
     // bounded so that a path of identical points cannot spin forever.
-    for (size_t guard = 0; guard <= waypoints.size() && step > 0; ++guard) {
+    for (int guard = 0; guard <= n && step > 0; ++guard) {
+        int next = current_ + 1;
+        if (next >= n) {
+            if (!loop) return;  // stays at the last waypoint
+            next = 0;
+        }
         Vec3 pos = t.position();
-        Vec3 target = waypoints[static_cast<size_t>(current_)];
+        Vec3 target = waypoints[static_cast<size_t>(next)];
         Vec3 d = target - pos;
         float dist = d.length();
         if (face_direction) {
@@ -44,13 +53,8 @@ void WaypointMover::on_update() {
         }
         t.set_position(target);
         step -= dist;
-        int next = current_ + 1;
-        if (next >= static_cast<int>(waypoints.size())) {
-            if (!loop) return;  // stays at the last waypoint
-            next = 0;
-        }
-        current_ = next;
-        // A pause asked for at arrival (by a behaviour earlier this frame) holds the rest.
-        if (pause_left_ > 0) return;
+        current_ = next;  // reached: the index names the waypoint the object is at
+        // Behaviours react to the reached index in their next frame; stop here so that they can.
+        return;
     }
 }
