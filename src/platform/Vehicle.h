@@ -97,8 +97,8 @@ public:
     static VehicleCamera* instance();
     enum class Mode { Chase, ThirdPerson };
     Mode mode = Mode::Chase;
-    float distance = 9.0f;  // follow distance
-    float height = 3.5f;
+    float distance = 15.0f;  // follow distance, from the target's origin
+    float height = 5.0f;
     float rotation_damping = 3.0f;
     float height_damping = 2.0f;
     bool look_back_key = false;  // the look-back key is held
