@@ -250,6 +250,9 @@ int run_game(const Options& o) {
         world.remove_system(&store_commit);
         world.remove_system(&keys);
         world.remove_system(&pointer);
+        // The process ends next: the window and its GL context go with it. Closing the context
+        // first would only make Mesa's driver drop memory that leak checkers then report.
+        (void)window.release();
     }
     PrefStore::shutdown();
     return status;

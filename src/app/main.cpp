@@ -4,6 +4,10 @@
 #include "app/Game.h"
 #include "app/Options.h"
 
+// In sanitized builds: Mesa's software GL driver keeps a few allocations it never frees; they are
+// the driver's, so the leak checker is told to ignore that library.
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
+
 int main(int argc, char** argv) {
     app::Options options;
     std::string error;
