@@ -444,8 +444,9 @@ void World::process_destruction() {
         for (SceneObject* o : objs)
             if (!o->is_destroyed()) destroy_now(*o);
     }
-    std::erase_if(objects_, [](auto& o) { return o->is_destroyed(); });
+    // kept_ holds raw pointers into objects_: prune it before the objects are released.
     std::erase_if(kept_, [](SceneObject* o) { return o->is_destroyed(); });
+    std::erase_if(objects_, [](auto& o) { return o->is_destroyed(); });
 }
 
 void World::destroy_now(SceneObject& obj) {
