@@ -26,44 +26,6 @@
 #include "platform/Ui.h"
 #include "scenes/DriveSandbox.h"
 
-#ifndef BUS_HAVE_DRIVE_SANDBOX
-#include "platform/Render.h"
-// A stand-in for the driving sandbox while the scenes do not provide it: a road, a bus-sized
-// box, a camera and a light, so that the window and the screenshots have something to show.
-namespace {
-void build_stand_in() {
-    auto make = [](const char* name, Vec3 p, Vec3 size, Color c) {
-        SceneObject* o = SceneObject::create(name).get();
-        o->transform().set_position(p);
-        auto& r = o->add_component<MeshRenderer>();
-        r.size = size;
-        r.material = std::make_shared<Material>(name, c);
-        return o;
-    };
-    for (int i = 0; i < 30; ++i)
-        make("Road", {0, 0, -20.0f + i * 12}, {10, 1, 12.2f}, {0.33f, 0.33f, 0.36f});
-    make("Bus", {0, 1.6f, -12}, {2.5f, 2.8f, 9}, {1, 0.75f, 0.1f});
-    SceneObject* cam = SceneObject::create("Camera").get();
-    cam->add_component<Camera>();
-    cam->transform().set_position({0, 6, -26});
-    cam->transform().set_rotation(Quat::look_rotation(Vec3{0, -0.25f, 1}.normalized()));
-    SceneObject* light = SceneObject::create("Light").get();
-    light->add_component<DirectionalLight>();
-    light->transform().set_rotation(Quat::euler(50, -30, 0));
-}
-}  // namespace
-bool load_drive_sandbox(engine::World& world, const DriveOptions&, std::string&) {
-    Log::warning("The driving sandbox is not part of this build yet; showing a stand-in scene.");
-    world.register_scene("DriveSandbox", build_stand_in);
-    world.load_now("DriveSandbox");
-    return true;
-}
-int run_drive_headless(const DriveOptions&) {
-    std::fprintf(stderr, "bus_stunt: the driving sandbox is not part of this build yet\n");
-    return 1;
-}
-#endif
-
 namespace app {
 namespace {
 

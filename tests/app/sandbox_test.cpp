@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 class SandboxProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifndef BUS_HAVE_DRIVE_SANDBOX
-        GTEST_SKIP() << "the driving sandbox is not in this build";
-#endif
-        if (!fs::exists("assets/Maps/Level_1.json")) GTEST_SKIP() << "no track data";
+        ASSERT_TRUE(fs::exists("assets/Maps/Level_1.json")) << "run the tests from the repository root";
         dir = fs::temp_directory_path() /
               ("bus_sandbox_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
