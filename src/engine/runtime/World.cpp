@@ -424,18 +424,7 @@ void World::process_destruction() {
         pending_component_destroy_.clear();
         for (Component* c : comps) {
             if (c->is_destroyed()) continue;
-            if (auto* b = dynamic_cast<Behaviour*>(c)) {
-                stop_sequences(*b, nullptr);
-                cancel_invokes(*b, nullptr);
-                if (WorldAccess::enable_state(*b)) {
-                    WorldAccess::enable_state(*b) = false;
-                    b->on_disable();
-                }
-                if (b->has_been_created()) b->on_destroy();
-            }
-            forget_component(*c);
-            for (auto* s : std::vector(systems_)) s->component_destroyed(*c);
-            WorldAccess::mark_destroyed(*c);
+            tear_down(*c);
             auto& list = WorldAccess::components(c->object());
             std::erase_if(list, [c](auto& p) { return p.get() == c; });
         }
@@ -449,23 +438,27 @@ void World::process_destruction() {
     std::erase_if(objects_, [](auto& o) { return o->is_destroyed(); });
 }
 
+// Ends a component's life: its sequences and delayed calls, its disable and destroy hooks, the
+// systems' bookkeeping; from then on every handle to it reads absent.
+void World::tear_down(Component& c) {
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        stop_sequences(*b, nullptr);
+        cancel_invokes(*b, nullptr);
+        if (WorldAccess::enable_state(*b)) {
+            WorldAccess::enable_state(*b) = false;
+            b->on_disable();
+        }
+        if (b->has_been_created()) b->on_destroy();
+    }
+    forget_component(c);
+    for (auto* s : std::vector(systems_)) s->component_destroyed(c);
+    WorldAccess::mark_destroyed(c);
+}
+
 void World::destroy_now(SceneObject& obj) {
     for (auto* ch : std::vector(obj.children())) destroy_now(*ch);
-    for (auto& c : std::vector(obj.components())) {
-        if (c->is_destroyed()) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-            stop_sequences(*b, nullptr);
-            cancel_invokes(*b, nullptr);
-            if (WorldAccess::enable_state(*b)) {
-                WorldAccess::enable_state(*b) = false;
-                b->on_disable();
-            }
-            if (b->has_been_created()) b->on_destroy();
-        }
-        forget_component(*c);
-        for (auto* s : std::vector(systems_)) s->component_destroyed(*c);
-        WorldAccess::mark_destroyed(*c);
-    }
+    for (auto& c : std::vector(obj.components()))
+        if (!c->is_destroyed()) tear_down(*c);
     if (auto* p = obj.parent()) {
         std::erase(WorldAccess::children(*p), &obj);
         WorldAccess::set_parent_raw(obj, nullptr);

@@ -127,6 +127,7 @@ private:
     void sweep_sequences();
     void process_destruction();
     void destroy_now(SceneObject& obj);
+    void tear_down(Component& c);
     void replace_scene(const std::string& name);
     template <class F>
     void for_each_behaviour(F&& f);
