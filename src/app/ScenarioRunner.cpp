@@ -263,6 +263,17 @@ void ScenarioRunner::execute(const std::vector<std::string>& w) {
     }
 }
 
+// A finger (and the primary mouse button with it) goes down at `p`, screen pixels, y up.
+void ScenarioRunner::press_finger(int finger, Vec2 p) {
+    Touch t;
+    t.finger_id = finger;
+    t.position = p;
+    t.phase = TouchPhase::Began;
+    input_.held.touches.push_back(t);
+    input_.held.mouse[0] = true;
+    input_.held.mouse_position = p;
+}
+
 void ScenarioRunner::tap(SceneObject& obj, const std::string& path) {
     frontend::UiLayout layout;
     int sw = Screen::width(), sh = Screen::height();
@@ -277,13 +288,7 @@ void ScenarioRunner::tap(SceneObject& obj, const std::string& path) {
     auto c = e->corners();
     Vec2 centre = (c[0] + c[2]) * 0.5f;              // screen pixels, y down
     Vec2 p{centre.x, static_cast<float>(sh) - centre.y};  // touches are y up
-    Touch t;
-    t.finger_id = 0;
-    t.position = p;
-    t.phase = TouchPhase::Began;
-    input_.held.touches.push_back(t);
-    input_.held.mouse[0] = true;
-    input_.held.mouse_position = p;
+    press_finger(0, p);
     if (!step()) return;
     for (auto& h : input_.held.touches)
         if (h.finger_id == 0) h.phase = TouchPhase::Ended;
@@ -293,13 +298,7 @@ void ScenarioRunner::tap(SceneObject& obj, const std::string& path) {
 
 void ScenarioRunner::drag(float dx, float dy, float seconds) {
     Vec2 start{Screen::width() / 2.0f, Screen::height() / 2.0f};
-    Touch t;
-    t.finger_id = 1;
-    t.position = start;
-    t.phase = TouchPhase::Began;
-    input_.held.touches.push_back(t);
-    input_.held.mouse[0] = true;
-    input_.held.mouse_position = start;
+    press_finger(1, start);
     if (!step()) return;
     double t0 = Time::unscaled_time();
     Vec2 last = start;

@@ -67,6 +67,7 @@ private:
     SceneObject* object_at(const std::string& path) const;
     void tap(SceneObject& obj, const std::string& path);
     void drag(float dx, float dy, float seconds);
+    void press_finger(int finger, Vec2 p);
     [[noreturn]] void fail(const std::string& what) const { throw Failure{what}; }
 
     engine::World& world_;
