@@ -212,9 +212,11 @@ int run_game(const Options& o) {
         world.remove_system(&store_commit);
         world.remove_system(&keys);
         world.remove_system(&pointer);
-        // The process ends next: the window and its GL context go with it. Closing the context
-        // first would only make Mesa's driver drop memory that leak checkers then report.
-        (void)window.release();
+        // The window and its GL context stay open until the process ends: closing the context
+        // makes the software GL driver unload and leave memory that leak checkers then report
+        // against a module that is gone. Held here, it stays reachable.
+        static frontend::Window* open_until_exit = nullptr;
+        open_until_exit = window.release();
     }
     PrefStore::shutdown();
     return status;

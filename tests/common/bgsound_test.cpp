@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/runtime/World.h"
 
 namespace {
@@ -62,25 +64,25 @@ TEST_F(BGSoundTest, MusicStartsOnlyWhenNotPlayingAndStops) {
     struct Case {
         const char* name;
         AudioSource* source;
-        void (BGSound::*play)();
-        void (BGSound::*stop)();
+        std::function<void()> play, stop;
     };
+    BGSound* h = holder;
     const Case cases[] = {
-        {"menu", holder->BackGroundSound, &BGSound::bgPlay, &BGSound::bgStop},
-        {"driving", holder->Playarea, &BGSound::playAreaPlay, &BGSound::playAreaStop},
+        {"menu", h->BackGroundSound, [h] { h->bgPlay(); }, [h] { h->bgStop(); }},
+        {"driving", h->Playarea, [h] { h->playAreaPlay(); }, [h] { h->playAreaStop(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        (holder->*c.play)();
+        c.play();
         EXPECT_TRUE(c.source->is_playing());
         world.run_frames(10);
         const float t = c.source->time();
-        (holder->*c.play)();
+        c.play();
         EXPECT_EQ(c.source->play_count(), 1u);
         EXPECT_EQ(c.source->time(), t);
-        (holder->*c.stop)();
+        c.stop();
         EXPECT_FALSE(c.source->is_playing());
-        (holder->*c.play)();
+        c.play();
         EXPECT_EQ(c.source->play_count(), 2u);
     }
 }

@@ -186,10 +186,12 @@ TEST_F(DelayedCalls, SurviveDeactivationButNotDestruction) {
     world.run_frames(30);
     EXPECT_EQ(c.calls, 1);
     obj->set_active(true);
-    c.invoke_later("Ping", 0.2f);
+    int after_destroy = 0;  // the behaviour itself is gone once destroyed
+    c.register_operation("Count", [&after_destroy] { ++after_destroy; });
+    c.invoke_later("Count", 0.2f);
     SceneObject::destroy(obj);
     world.run_frames(30);
-    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(after_destroy, 0);
 }
 
 TEST_F(DelayedCalls, UnknownOperationIsAWarningOnly) {
