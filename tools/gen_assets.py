@@ -494,25 +494,25 @@ BUSES = [
 ]
 
 
-def bus(b, spec):
-    w, h, length = 2.6, spec["height"], spec["length"]
-    radius, travel = 0.55, spec["tuning"].get("suspension_rest", 0.45)
+def bus(b, design):
+    w, h, length = 2.6, design["height"], design["length"]
+    radius, travel = 0.55, design["tuning"].get("suspension_rest", 0.45)
     mount_y = -0.8
     body_y = -0.65 + h / 2  # the hull's floor sits 0.65 below the origin
     wheels = []
     for nm, sx, sz in (("FL", -1, 1), ("FR", 1, 1), ("RL", -1, -1), ("RR", 1, -1)):
-        wheels.append(node(nm, (sx * 1.15, mount_y, sz * spec["wheelbase"] / 2),
+        wheels.append(node(nm, (sx * 1.15, mount_y, sz * design["wheelbase"] / 2),
                            wheel={"radius": radius, "suspension": travel},
                            children=[node("Tire", rot=(0, 0, 90),
                                           shape={"kind": "cylinder", "size": [2 * radius, 0.45, 2 * radius],
                                                  "color": [0.08, 0.08, 0.08]})]))
     parts = [
-        node("Body", shape=box_shape((w, h, length), color=spec["color"], offset=[0, body_y, 0])),
+        node("Body", shape=box_shape((w, h, length), color=design["color"], offset=[0, body_y, 0])),
         node("Windows", shape=box_shape((w + 0.04, 0.75, length - 2.2), color=[0.1, 0.15, 0.25],
                                         offset=[0, body_y + h / 2 - 0.65, -0.3])),
         node("Windscreen", shape=box_shape((w - 0.3, 1.0, 0.06), color=[0.15, 0.25, 0.4],
                                            offset=[0, body_y + h / 2 - 0.8, length / 2 + 0.01])),
-        node("Stripe", shape=box_shape((w + 0.03, 0.2, length - 0.2), color=spec["stripe"],
+        node("Stripe", shape=box_shape((w + 0.03, 0.2, length - 0.2), color=design["stripe"],
                                        offset=[0, body_y - 0.2, 0])),
         node("Bumper", shape=box_shape((w, 0.3, 0.2), color=[0.2, 0.2, 0.2],
                                        offset=[0, body_y - h / 2 + 0.2, length / 2 + 0.1])),
@@ -525,10 +525,10 @@ def bus(b, spec):
                                            offset=[-w / 2 + 0.3, body_y - h / 2 + 0.75, -length / 2 - 0.02])),
         node("TailLightR", shape=box_shape((0.35, 0.5, 0.06), color=[0.9, 0.1, 0.05], emission=[0.8, 0.05, 0],
                                            offset=[w / 2 - 0.3, body_y - h / 2 + 0.75, -length / 2 - 0.02])),
-        node("Roof", shape=box_shape((w - 0.6, 0.25, length * 0.4), color=spec["stripe"],
+        node("Roof", shape=box_shape((w - 0.6, 0.25, length * 0.4), color=design["stripe"],
                                      offset=[0, body_y + h / 2 + 0.12, -length * 0.15])),
     ]
-    tuning = dict(spec["tuning"])
+    tuning = dict(design["tuning"])
     doc = {
         "root": node("Bus_%d" % b, tag="Player", rigidbody={"mass": tuning["mass"]},
                      collider={"size": r3((w, h, length)), "center": [0, body_y, 0], "friction": 0.4},
@@ -544,8 +544,8 @@ def main():
     pos, yaw = (0.0, 0.0, -30.0), 0.0
     for k in range(7):
         pos, yaw = section(k, pos, yaw)
-    for b, spec in enumerate(BUSES):
-        bus(b, spec)
+    for b, design in enumerate(BUSES):
+        bus(b, design)
 
 
 if __name__ == "__main__":

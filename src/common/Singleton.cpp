@@ -28,9 +28,10 @@ std::string more_than_one_error() {
            "singleton! Reopening the scene might fix it.";
 }
 
+// "KeepAcrossLoads" is the engine's name for the marking that keeps an object across scene loads.
 std::string created_info(const std::string& type, const std::string& described_object) {
     return "[Singleton] An instance of " + type + " is needed in the scene, so '" +
-           described_object + "' was created with DontDestroyOnLoad.";
+           described_object + "' was created with KeepAcrossLoads.";
 }
 
 std::string using_existing_info(const std::string& object_name) {

@@ -54,7 +54,7 @@ TEST(Singleton, CreatesOneKeptInstanceOnFirstUseAndLogsItOnce) {
               (Lines{{LogLevel::Info,
                       "[Singleton] An instance of SingletonCreated is needed in the scene, so "
                       "'(singleton) SingletonCreated (SingletonCreated)' was created with "
-                      "DontDestroyOnLoad."}}));
+                      "KeepAcrossLoads."}}));
 
     world.load_now("Other");
     world.run_frames(1);

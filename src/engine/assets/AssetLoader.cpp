@@ -173,7 +173,7 @@ struct WheelSpec {
     float radius = 0.5f, suspension = 0.3f;
 };
 
-struct BehaviourSpec {
+struct BehaviourEntry {
     std::string cls;
     json fields = json::object();
     std::string pointer;        // of the fields object
@@ -190,7 +190,7 @@ struct NodeSpec {
     std::optional<BodySpec> body;
     std::optional<WheelSpec> wheel;
     std::optional<ParticleEffect> particles;
-    std::vector<BehaviourSpec> behaviours;
+    std::vector<BehaviourEntry> behaviours;
     std::vector<NodeSpec> children;
 };
 
@@ -279,7 +279,7 @@ private:
                 std::string ip = at(bp, i);
                 check_keys(bs[i], ip, {"class", "fields"});
                 if (!bs[i].contains("class")) throw DataError{ip, "a behaviour needs a \"class\""};
-                BehaviourSpec b;
+                BehaviourEntry b;
                 b.cls = read_string(bs[i]["class"], at(ip, "class"));
                 b.class_pointer = at(ip, "class");
                 b.pointer = at(ip, "fields");
@@ -421,13 +421,13 @@ private:
 // (for messages of behaviours that act later, such as MapPooling).
 class JsonFieldReader : public FieldReader {
 public:
-    JsonFieldReader(const BehaviourSpec& spec, SceneObject& root, const AssetLoader::Template& t)
-        : spec_(spec), root_(root), t_(t) {}
+    JsonFieldReader(const BehaviourEntry& entry, SceneObject& root, const AssetLoader::Template& t)
+        : entry_(entry), root_(root), t_(t) {}
 
     bool has(const std::string& name) const override {
         if (name == "@file") return true;
         used_.insert(name);
-        return spec_.fields.contains(name);
+        return entry_.fields.contains(name);
     }
     float get_float(const std::string& name, float fallback) const override {
         return read(name, fallback,
@@ -466,11 +466,11 @@ public:
     SceneObject* get_object(const std::string& name) const override {
         size_t before = errors_.size();
         std::string path = get_string(name, "");
-        if (!spec_.fields.contains(name) || errors_.size() != before) return nullptr;
+        if (!entry_.fields.contains(name) || errors_.size() != before) return nullptr;
         Transform* t = path.empty() ? &root_.transform() : root_.transform().find(path);
         if (!t) {
             errors_.push_back(
-                DataError{at(spec_.pointer, name), "no object \"" + path + "\" in this file"});
+                DataError{at(entry_.pointer, name), "no object \"" + path + "\" in this file"});
             return nullptr;
         }
         return &t->object();
@@ -478,30 +478,30 @@ public:
     std::shared_ptr<Material> get_material(const std::string& name) const override {
         size_t before = errors_.size();
         std::string m = get_string(name, "");
-        if (!spec_.fields.contains(name) || errors_.size() != before) return nullptr;
+        if (!entry_.fields.contains(name) || errors_.size() != before) return nullptr;
         auto it = t_.materials.find(m);
         if (it == t_.materials.end()) {
-            errors_.push_back(DataError{at(spec_.pointer, name),
+            errors_.push_back(DataError{at(entry_.pointer, name),
                                         "no material named \"" + m + "\" in \"materials\""});
             return nullptr;
         }
         return it->second;
     }
     void reject(const std::string& name, const std::string& why) const override {
-        errors_.push_back(DataError{at(spec_.pointer, name), why});
+        errors_.push_back(DataError{at(entry_.pointer, name), why});
     }
 
     // Every field given but never read.
     void check_unread() const {
-        for (auto& [key, value] : spec_.fields.items())
+        for (auto& [key, value] : entry_.fields.items())
             if (!used_.count(key))
-                errors_.push_back(DataError{at(spec_.pointer, key),
-                                            "unknown field \"" + key + "\" of " + spec_.cls});
+                errors_.push_back(DataError{at(entry_.pointer, key),
+                                            "unknown field \"" + key + "\" of " + entry_.cls});
     }
     const std::vector<DataError>& errors() const { return errors_; }
 
 private:
-    const BehaviourSpec& spec_;
+    const BehaviourEntry& entry_;
     SceneObject& root_;
     const AssetLoader::Template& t_;
     mutable std::vector<DataError> errors_;
@@ -510,9 +510,9 @@ private:
     template <class T, class F>
     T read(const std::string& name, T fallback, F&& conv) const {
         used_.insert(name);
-        if (!spec_.fields.contains(name)) return fallback;
+        if (!entry_.fields.contains(name)) return fallback;
         try {
-            return conv(spec_.fields[name], at(spec_.pointer, name));
+            return conv(entry_.fields[name], at(entry_.pointer, name));
         } catch (const DataError& e) {
             errors_.push_back(e);
             return fallback;
@@ -577,7 +577,7 @@ SceneObject* build(const NodeSpec& n, Transform* parent, const AssetLoader::Temp
 // Classes are looked up when a copy is made (or checked), not when the file is read, so that a
 // level's checkpoints and reward can be read before the game's classes are registered.
 bool find_unknown_class(const NodeSpec& n, DataError& out) {
-    for (const BehaviourSpec& b : n.behaviours)
+    for (const BehaviourEntry& b : n.behaviours)
         if (!BehaviourRegistry::find(b.cls)) {
             out = {b.class_pointer, "unknown behaviour class \"" + b.cls + "\""};
             return true;
@@ -590,7 +590,7 @@ bool find_unknown_class(const NodeSpec& n, DataError& out) {
 // Attaches the behaviours of the whole copy once every object exists (fields may name objects).
 void attach_behaviours(const NodeSpec& n, SceneObject& o, SceneObject& root,
                        const AssetLoader::Template& t, std::vector<DataError>& errors) {
-    for (const BehaviourSpec& b : n.behaviours) {
+    for (const BehaviourEntry& b : n.behaviours) {
         const BehaviourRegistry::Factory* f = BehaviourRegistry::find(b.cls);
         if (!f) {
             errors.push_back({b.class_pointer, "unknown behaviour class \"" + b.cls + "\""});
