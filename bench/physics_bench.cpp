@@ -1,16 +1,18 @@
-// Cost of the physics with a bus driving at full gas over a track of a few hundred static boxes
-// plus moving props and triggers. The track is built in code to match the size of a level
-// track (no level data is loaded here).
+// Cost of the physics with a bus driving at full gas: over the sample track Maps/Level_3 (as the
+// driving sandbox loads it), and over a long straight track of a few hundred boxes built in code
+// with moving props and triggers.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "engine/assets/AssetLoader.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
 #include "engine/vehicle/VehicleSetup.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
+#include "scenes/DriveSandbox.h"
 
 namespace {
 
@@ -111,6 +113,66 @@ void BM_DrivingFramesHeadless(benchmark::State& state) {
     state.counters["bus_kmh"] = t->vc->speed_kmh();
 }
 BENCHMARK(BM_DrivingFramesHeadless)->Unit(benchmark::kMillisecond);
+
+// Level_3 in the driving sandbox, the bus at full gas. The track bends, so every 5 simulated
+// seconds the bus is put back at the spawn pose with its speed, to keep it on the road.
+struct Level3 {
+    engine::World world;
+    engine::PhysicsWorld physics{world};
+    engine::AssetLoader loader;
+    VehicleController* vc = nullptr;
+    std::string error;
+    int steps = 0;
+    Level3() {
+        world.add_system(&physics);
+        loader.install();
+        DriveOptions o;
+        o.track = "Maps/Level_3";
+        o.scripted = true;
+        if (!load_drive_sandbox(world, o, error)) return;
+        vc = find_object_of_type<VehicleController>();
+    }
+    void keep_on_road() {
+        if (++steps % 250 != 0 || !vc) return;
+        auto& t = vc->object().transform();
+        t.set_position({0, 1.6f, -12});
+        t.set_rotation(Quat::identity());
+        if (auto* rb = vc->object().get_component<RigidBody>()) rb->set_velocity({0, 0, 20});
+    }
+};
+
+void BM_PhysicsStepLevel3(benchmark::State& state) {
+    auto t = std::make_unique<Level3>();
+    if (!t->vc) {
+        state.SkipWithError(t->error.c_str());
+        return;
+    }
+    t->world.run_seconds(3);
+    for (auto _ : state) {
+        t->physics.step_once();
+        t->keep_on_road();
+    }
+    state.counters["bus_kmh"] = t->vc->speed_kmh();
+}
+BENCHMARK(BM_PhysicsStepLevel3)->Unit(benchmark::kMicrosecond);
+
+void BM_DrivingLevel3Headless(benchmark::State& state) {
+    auto t = std::make_unique<Level3>();
+    if (!t->vc) {
+        state.SkipWithError(t->error.c_str());
+        return;
+    }
+    double sim = 0;
+    for (auto _ : state) {
+        t->world.run_frames(60);  // one simulated second, 50 physics steps
+        sim += 1.0;
+        t->steps += 49;
+        t->keep_on_road();
+    }
+    state.counters["sim_seconds_per_wall_second"] =
+        benchmark::Counter(sim, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrivingLevel3Headless)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
