@@ -17,6 +17,18 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, Failure& failure, s
                 "); run with --headless, or set SDL_VIDEODRIVER=offscreen to render without a screen";
         return nullptr;
     }
+    // Without a display SDL falls back to its off-screen driver by itself: a player would get
+    // an invisible game. Off screen is only wanted when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        failure = Failure::NoDisplay;
+        error = "no display available (no window system answered); run with --headless, or set "
+                "SDL_VIDEODRIVER=offscreen to render without a screen";
+        return nullptr;
+    }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: the game runs without pads
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -80,20 +80,24 @@ TEST(Program, HelpListsEveryOptionAndBadOptionsExitWithAMessage) {
 }
 
 TEST(Program, NoDisplayIsExplainedInOneLine) {
-    std::string out;
-    // The X11 driver without a display: the program must say what to do instead.
-    std::string cmd = std::string("env -u DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ") +
-                      BUS_STUNT_EXE + " --frames 1 --data-dir /tmp/bus_opts_nodisplay 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::array<char, 4096> buf;
-    out.clear();
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    int st = pclose(p);
-    EXPECT_EQ(WEXITSTATUS(st), 1);
-    EXPECT_NE(out.find("bus_stunt: no display available"), std::string::npos) << out;
-    EXPECT_NE(out.find("--headless"), std::string::npos);
-    EXPECT_NE(out.find("SDL_VIDEODRIVER=offscreen"), std::string::npos);
+    // No display at all, and the X11 driver asked for by name without one: either way the
+    // program must say what to do instead (and not run invisibly off screen).
+    for (const char* driver : {"", "SDL_VIDEODRIVER=x11 "}) {
+        SCOPED_TRACE(driver);
+        std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+                          driver + "SDL_AUDIODRIVER=dummy " + BUS_STUNT_EXE +
+                          " --frames 1 --data-dir /tmp/bus_opts_nodisplay 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::array<char, 4096> buf;
+        std::string out;
+        while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+        int st = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(st), 1);
+        EXPECT_NE(out.find("bus_stunt: no display available"), std::string::npos) << out;
+        EXPECT_NE(out.find("--headless"), std::string::npos);
+        EXPECT_NE(out.find("SDL_VIDEODRIVER=offscreen"), std::string::npos);
+    }
     std::filesystem::remove_all("/tmp/bus_opts_nodisplay");
 }
 
