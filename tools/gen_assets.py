@@ -191,15 +191,17 @@ class Track:
                                collider={"size": [WIDTH, 5, 1], "trigger": True}, children=posts))
 
     def obstacle(self, ahead, side, kind="box"):
+        # Obstacles are loose bodies: a bus that hits one knocks it away instead of stopping dead.
         if kind == "box":
             p = self.point(ahead, side, 1.0)
             n = node(self.name("Obstacle"), p, (0, self.yaw + 20, 0), tag="Obstacle",
-                     shape=box_shape((2, 2, 2), "Crate"), collider={"size": [2, 2, 2]})
+                     shape=box_shape((2, 2, 2), "Crate"), collider={"size": [2, 2, 2]},
+                     rigidbody={"mass": 80})
         else:
             p = self.point(ahead, side, 0.8)
             n = node(self.name("Cone"), p, (0, self.yaw, 0), tag="Obstacle",
                      shape={"kind": "cylinder", "size": [0.9, 1.6, 0.9], "material": "Cone"},
-                     collider={"size": [0.8, 1.6, 0.8]})
+                     collider={"size": [0.8, 1.6, 0.8]}, rigidbody={"mass": 15})
         self.nodes.append(n)
 
     def hazard(self, ahead, side):
