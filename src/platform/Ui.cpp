@@ -1,6 +1,10 @@
 #include "platform/Ui.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
+
+#include "platform/Log.h"
 
 std::shared_ptr<Texture> Texture::solid(Color c, int w, int h) {
     auto t = std::make_shared<Texture>();
@@ -16,6 +20,47 @@ std::shared_ptr<Texture> Texture::solid(Color c, int w, int h) {
         t->rgba[i + 3] = b(c.a);
     }
     return t;
+}
+
+namespace {
+std::shared_ptr<Texture> from_pixels(unsigned char* px, int w, int h, const std::string& source) {
+    auto t = std::make_shared<Texture>();
+    t->width = w;
+    t->height = h;
+    t->source = source;
+    t->rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(px);
+    return t;
+}
+}  // namespace
+
+std::shared_ptr<Texture> Texture::from_file(const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!px) {
+        Log::warning("Texture \"" + path + "\" could not be read (" + stbi_failure_reason() +
+                     "); a plain grey stands in for it.");
+        auto t = solid({0.6f, 0.6f, 0.6f, 1});
+        t->source = path + " (missing)";
+        return t;
+    }
+    return from_pixels(px, w, h, path);
+}
+
+std::shared_ptr<Texture> Texture::from_encoded(const std::vector<uint8_t>& bytes,
+                                               const std::string& source, std::string& error) {
+    int w = 0, h = 0, n = 0;
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        error = "no image data";
+        return nullptr;
+    }
+    unsigned char* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w,
+                                              &h, &n, 4);
+    if (!px) {
+        error = std::string("not an image (") + stbi_failure_reason() + ")";
+        return nullptr;
+    }
+    return from_pixels(px, w, h, source);
 }
 
 Rect RectTransform::rect_in(const Rect& p) const {

@@ -16,6 +16,12 @@ struct Texture {
     std::string source;  // file path or address, for diagnostics
     uint64_t version = 0;  // bumped when the pixels change (the front end re-uploads)
     static std::shared_ptr<Texture> solid(Color c, int w = 4, int h = 4);
+    // Decodes a PNG or JPEG file. A missing or unreadable file logs a warning naming it and
+    // gives a plain grey texture instead, so the element still shows.
+    static std::shared_ptr<Texture> from_file(const std::string& path);
+    // Decodes image bytes (a download); null with `error` filled when they are no image.
+    static std::shared_ptr<Texture> from_encoded(const std::vector<uint8_t>& bytes,
+                                                 const std::string& source, std::string& error);
 };
 
 // A sprite: a region of a texture with a pivot.

@@ -5,6 +5,7 @@
 #include "engine/runtime/World.h"
 #include "platform/Animation.h"
 #include "platform/Audio.h"
+#include "platform/Log.h"
 #include "platform/Ui.h"
 
 namespace {
@@ -118,6 +119,33 @@ TEST(InputModel, ScriptedBackEndGivesPressesAndReleasesOnce) {
     w.frame(1.0f / 60);
     EXPECT_EQ(Input::touch(0).phase, TouchPhase::Stationary);
     w.set_input_source(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiModel, TexturesFromFilesAndBytesWithAVisibleFallback) {
+    // A 1x1 red PNG.
+    const std::vector<uint8_t> png = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90,
+        0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8,
+        0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00,
+        0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::string error;
+    auto t = Texture::from_encoded(png, "red.png", error);
+    ASSERT_NE(t, nullptr) << error;
+    EXPECT_EQ(t->width, 1);
+    EXPECT_EQ(t->rgba, (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(Texture::from_encoded({'<', 'h', 't', 'm', 'l'}, "page", error), nullptr);
+    EXPECT_FALSE(error.empty());
+
+    LogCapture log;
+    auto missing = Texture::from_file("/nonexistent/poster.png");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_GT(missing->width, 0);
+    EXPECT_TRUE(log.contains("/nonexistent/poster.png"));
 }
 
 }  // namespace
