@@ -19,6 +19,7 @@
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
 #include "play/TrackProps.h"
+#include "RoadLine.h"
 #include "scenes/DriveSandbox.h"
 #include "scenes/ScriptedDriving.h"
 
@@ -186,61 +187,19 @@ TEST(SampleData, LevelsListTheirCheckpointsAndReward) {
 
 // --- driving the sections ---
 
-// The centre line of a section: start and end of the top of each road piece, in order.
-std::vector<Vec3> centre_line(SceneObject& section) {
-    std::vector<Vec3> pts;
-    for (SceneObject* c : section.children()) {
-        if (c->name().rfind("Road_", 0) != 0) continue;
-        auto* col = c->get_component<Collider>();
-        Transform& t = c->transform();
-        float half = col->size.z / 2;
-        pts.push_back(t.transform_point({0, col->size.y / 2, -half}));
-        pts.push_back(t.transform_point({0, col->size.y / 2, half}));
-    }
-    return pts;
-}
-
-// Nearest point of a polyline and the point `ahead` metres further along it.
-Vec3 look_ahead(const std::vector<Vec3>& line, Vec3 p, float ahead) {
-    size_t best = 0;
-    float best_d = 1e30f, best_t = 0;
-    for (size_t i = 0; i + 1 < line.size(); ++i) {
-        Vec3 a = line[i], b = line[i + 1];
-        Vec3 ab = b - a;
-        float l2 = Vec3::dot(ab, ab);
-        float t = l2 > 0 ? std::clamp(Vec3::dot(p - a, ab) / l2, 0.0f, 1.0f) : 0;
-        float d = Vec3::distance(a + ab * t, p);
-        if (d < best_d) {
-            best_d = d;
-            best = i;
-            best_t = t;
-        }
-    }
-    float left = ahead;
-    Vec3 cur = Vec3::lerp(line[best], line[best + 1], best_t);
-    for (size_t i = best; i + 1 < line.size(); ++i) {
-        Vec3 next = line[i + 1];
-        float seg = Vec3::distance(cur, next);
-        if (seg >= left) return cur + (next - cur).normalized() * left;
-        left -= seg;
-        cur = next;
-    }
-    return line.back() + (line.back() - line[line.size() - 2]).normalized() * left;
-}
-
 // Steers toward a point ahead on the centre line; returns false if the bus fell below the road.
 struct Pilot {
     std::vector<Vec3> line;
     float min_height = 1e9;  // lowest height of the bus above the road line near it
     void steer(VehicleController& vc) {
         Transform& t = vc.transform();
-        Vec3 target = look_ahead(line, t.position(), 14);
+        Vec3 target = road::along(line, t.position(), 14);
         Vec3 local = t.inverse_transform_point(target);
         float angle = std::atan2(local.x, local.z) * kRadToDeg;
         vc.steer_input = std::clamp(angle / 20.0f, -1.0f, 1.0f);
         vc.gas_input = vc.speed_kmh() < 85 ? 1.0f : 0.0f;
         vc.brake_input = 0;
-        Vec3 on_line = look_ahead(line, t.position(), 0);
+        Vec3 on_line = road::along(line, t.position(), 0);
         min_height = std::min(min_height, t.position().y - on_line.y);
     }
 };
@@ -263,8 +222,8 @@ TEST(SampleData, EachEndlessSectionIsDrivableFromItsStartToTheNextTrigger) {
         Vec3 goal = sections[next]->transform().find("PoolTrigger")->position();
 
         Pilot pilot;
-        pilot.line = centre_line(*sections[k]);
-        auto next_line = centre_line(*sections[next]);
+        pilot.line = road::road_centre_line(*sections[k]);
+        auto next_line = road::road_centre_line(*sections[next]);
         pilot.line.insert(pilot.line.end(), next_line.begin(), next_line.begin() + 2);
 
         SceneObject* bus = w.loader.instantiate("Bus/Bus_0");
@@ -293,7 +252,7 @@ TEST(SampleData, EachEndlessSectionIsDrivableFromItsStartToTheNextTrigger) {
 
 // Start and end of the road of a section (top centre of its first and last piece).
 std::pair<Vec3, Vec3> road_ends(SceneObject& section) {
-    auto line = centre_line(section);
+    auto line = road::road_centre_line(section);
     return {line.front(), line.back()};
 }
 
@@ -329,7 +288,7 @@ TEST(SampleData, EndlessSectionsFormOneRoadStoredAndWhileMovedInTurn) {
         Transform* trig = s[k]->transform().find("PoolTrigger");
         EXPECT_EQ(trig->object().tag(), "PoolForward");
         EXPECT_EQ(trig->parent(), &s[k]->transform());
-        auto line = centre_line(*s[k]);
+        auto line = road::road_centre_line(*s[k]);
         EXPECT_LT(Vec3::angle(trig->forward(), line[1] - line[0]), 1.0f) << move;
         last = k;
     }
