@@ -5,6 +5,14 @@
 #include "physics/PhysicsScene.h"
 #include "platform/Vehicle.h"
 
+// A run state the tests set by hand: is there a play-scene manager, is the run over.
+class FakeRunState : public VehicleRunState {
+  public:
+    bool present = true, over = false;
+    bool manager_present() const override { return present; }
+    bool run_over() const override { return over; }
+};
+
 struct BusParts {
     SceneObject* bus = nullptr;
     VehicleController* vc = nullptr;

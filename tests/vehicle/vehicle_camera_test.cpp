@@ -10,13 +10,6 @@
 
 namespace {
 
-class FakeRunState : public VehicleRunState {
-  public:
-    bool present = true, over = false;
-    bool manager_present() const override { return present; }
-    bool run_over() const override { return over; }
-};
-
 // Yaw (degrees) of the camera around its target, 0 = straight behind a target facing +Z.
 float orbit_yaw(const VehicleCamera& cam, const SceneObject& target) {
     Vec3 d = target.transform().position() - cam.transform().position();

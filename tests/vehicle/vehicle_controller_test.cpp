@@ -9,13 +9,6 @@
 
 namespace {
 
-class FakeRunState : public VehicleRunState {
-  public:
-    bool present = true, over = false;
-    bool manager_present() const override { return present; }
-    bool run_over() const override { return over; }
-};
-
 // Installs a run state for one test and removes it afterwards.
 struct RunStateScope {
     FakeRunState state;
