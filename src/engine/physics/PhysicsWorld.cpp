@@ -807,10 +807,9 @@ void PhysicsWorld::deliver_contacts() {
             for (Behaviour* b : o->get_components<Behaviour>()) {
                 if (b->is_destroyed() || !b->has_been_created() || !b->is_active_and_enabled())
                     continue;
-                if (trigger)
-                    b->on_trigger_enter(ct);
-                else
-                    b->on_collision_enter(ct);
+                // A failure in one handler (an absent reference) ends that handler only.
+                run_step([&] { return b->type_name() + (trigger ? ".on_trigger_enter" : ".on_collision_enter"); },
+                         [&] { trigger ? b->on_trigger_enter(ct) : b->on_collision_enter(ct); });
             }
         }
     };
