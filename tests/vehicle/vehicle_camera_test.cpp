@@ -113,7 +113,7 @@ TEST(VehicleSetup, RegisteredControllerTakesTuningAndRejectsNonsense) {
         f.floats[c.field] = c.value;
         SceneObject* o = SceneObject::create("Bus").get();
         auto& vc =
-            static_cast<VehicleController&>((*BehaviourRegistry::find("VehicleController"))(*o, f));
+            static_cast<VehicleController&>(BehaviourRegistry::find("VehicleController")->factory(*o, f));
         EXPECT_EQ(f.rejected.empty(), c.ok);
         VehicleTuning defaults;
         if (std::string(c.field) == "mass") {
