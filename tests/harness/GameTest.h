@@ -62,6 +62,12 @@ protected:
         Assets::set_provider(nullptr);
     }
 
+    // Reads game data (and scene files) from another folder than the built-in assets.
+    void use_assets(const std::string& root) {
+        loader.set_root(root);
+        register_scenes(world, loader);
+    }
+
     // Replaces the store with one holding exactly these values.
     void seed(std::initializer_list<Seed> values) {
         std::vector<StoreBackend::Entry> entries;
