@@ -808,8 +808,10 @@ void PhysicsWorld::deliver_contacts() {
                 if (b->is_destroyed() || !b->has_been_created() || !b->is_active_and_enabled())
                     continue;
                 // A failure in one handler (an absent reference) ends that handler only.
-                run_step([&] { return b->type_name() + (trigger ? ".on_trigger_enter" : ".on_collision_enter"); },
-                         [&] { trigger ? b->on_trigger_enter(ct) : b->on_collision_enter(ct); });
+                auto where = [&] {
+                    return b->type_name() + (trigger ? ".on_trigger_enter" : ".on_collision_enter");
+                };
+                run_step(where, [&] { trigger ? b->on_trigger_enter(ct) : b->on_collision_enter(ct); });
             }
         }
     };
