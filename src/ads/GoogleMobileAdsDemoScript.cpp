@@ -49,6 +49,8 @@ void GoogleMobileAdsDemoScript::on_create() {
 }
 
 void GoogleMobileAdsDemoScript::on_begin() {
+    // Only the manager in charge sets the SDK up; a copy that removed itself does nothing.
+    if (instance_.get() != this) return;
     AdMediator& sdk = Ads::mediator();
     sdk.set_client_side_callbacks(true);
     const std::string id = sdk.advertiser_id();

@@ -21,6 +21,7 @@ public:
         std::string content_type = "text/plain";
         std::string body;
         bool hang = false;  // accept and never answer (timeouts)
+        int delay_ms = 0;   // wait this long before answering
     };
 
     LoopbackServer() {
@@ -101,6 +102,7 @@ private:
             std::lock_guard lock(mutex_);
             if (auto it = routes_.find(path); it != routes_.end()) a = it->second;
         }
+        for (int waited = 0; waited < a.delay_ms && !stop_; waited += 10) usleep(10000);
         if (a.hang) {
             while (!stop_) usleep(10000);
             return;
