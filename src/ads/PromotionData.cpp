@@ -10,7 +10,8 @@ Sequence GoogleMobileAdsDemoScript::GetAllData() {
     // No sheet configured: nothing is fetched (the shipped settings name none).
     if (base_urlget.empty()) co_return;
     std::shared_ptr<WebRequest> request = Http::client().get_text(base_urlget, Http::kSheetMaxBytes);
-    co_await wait_until([request] { return request->done; });
+    // The wait holds a plain pointer: the request itself is kept alive by `request` above.
+    co_await wait_until([r = request.get()] { return r->done; });
     if (request->network_error || request->http_error) {
         Log::info("Error : " + request->error);
         Log::info("Not Connected");
@@ -35,7 +36,8 @@ Sequence GoogleMobileAdsDemoScript::getTexture() {
     {
         // Released on every way out, also when the sequence is abandoned.
         std::shared_ptr<WebRequest> request = Http::client().get_image(texturelinkURL, Http::kImageMaxBytes);
-        co_await wait_until([request] { return request->done; });
+        // The wait holds a plain pointer: the request itself is kept alive by `request` above.
+        co_await wait_until([r = request.get()] { return r->done; });
         if (request->error.empty()) {
             marketingTexture = request->texture;
             MenuAdHub* menu = AdHubs::menu();

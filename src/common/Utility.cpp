@@ -109,7 +109,8 @@ Sequence Utility::GetImage(std::string url, Image* imgSource, std::function<void
     bool ok = false;
     {
         std::shared_ptr<WebRequest> request = Http::client().get_image(url, Http::kImageMaxBytes);
-        co_await wait_until([request] { return request->done; });
+        // The wait holds a plain pointer: the request itself is kept alive by `request` above.
+        co_await wait_until([r = request.get()] { return r->done; });
         if (request->error.empty() && request->texture) {
             if (Image* img = target.get()) img->sprite = whole_texture_sprite(request->texture, {0, 0});
             ok = true;
