@@ -30,11 +30,14 @@ std::string GoogleMobileAdsDemoScript::applink() { return Settings::get().store_
 
 GoogleMobileAdsDemoScript::GoogleMobileAdsDemoScript()
     : base_urlget(Settings::get().promotion_sheet) {
-    register_sequence("GetAllData", [this] { return GetAllData(); });
-    register_sequence("getTexture", [this] { return getTexture(); });
 }
 
 GoogleMobileAdsDemoScript::~GoogleMobileAdsDemoScript() = default;
+
+void GoogleMobileAdsDemoScript::declare_operations(OperationsOf<GoogleMobileAdsDemoScript>& ops) {
+    ops.sequence("GetAllData", &GoogleMobileAdsDemoScript::GetAllData)
+        .sequence("getTexture", &GoogleMobileAdsDemoScript::getTexture);
+}
 
 void GoogleMobileAdsDemoScript::on_create() {
     if (GoogleMobileAdsDemoScript* first = instance_.get(); first && first != this) {

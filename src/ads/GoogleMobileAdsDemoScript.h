@@ -15,6 +15,7 @@
 #include "platform/Ui.h"
 
 class GoogleMobileAdsDemoScript : public Behaviour {
+    DECLARE_OPERATIONS(GoogleMobileAdsDemoScript)
 public:
     static constexpr const char* kTag = "vorn-script: ";
 
