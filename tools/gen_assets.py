@@ -17,7 +17,8 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
 WIDTH = 12.0  # road width
 THICK = 1.5  # road thickness
-RAIL_W, RAIL_H = 0.5, 1.0
+RAIL_W, RAIL_H = 0.5, 1.6
+RAIL_LAYER = 8  # engine::kRailLayer: solid to the hull, not ground for the wheel rays
 
 
 def r3(v):
@@ -131,7 +132,8 @@ class Track:
             for side, nm in ((-1, "RailL"), (1, "RailR")):
                 rs = (RAIL_W, RAIL_H, length + 2 * ext)
                 children.append(node(nm, (side * (WIDTH / 2 - RAIL_W / 2), THICK / 2 + RAIL_H / 2, 0),
-                                     shape=box_shape(rs, "Rail"), collider={"size": r3(rs)}))
+                                     layer=RAIL_LAYER, shape=box_shape(rs, "Rail"),
+                                     collider={"size": r3(rs), "friction": 0.1}))
         if pillars and abs(pitch) < 1e-6:
             children.append(node("Pillar", (0, -THICK / 2 - 20, 0),
                                  shape={"kind": "cylinder", "size": [2.5, 40, 2.5], "material": "Pillar"}))

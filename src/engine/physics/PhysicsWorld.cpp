@@ -877,6 +877,8 @@ bool ray_box(const btBoxShape& box, const btTransform& t, const btVector3& from,
 struct RayCast : btBroadphaseRayCallback {
     btVector3 from, to;
     const btCollisionObject* ignore = nullptr;
+    const PhysicsWorld::Impl* impl = nullptr;
+    int skip_layers = 0;  // bit per layer whose colliders the ray passes through
     btScalar best = 1;
     const btCollisionObject* hit_object = nullptr;
     btVector3 hit_normal{0, 1, 0};
@@ -908,6 +910,12 @@ struct RayCast : btBroadphaseRayCallback {
     }
     void test(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& t,
               int index) {
+        if (skip_layers && impl) {
+            Collider* c = impl->resolve(static_cast<const BodyRec*>(o->getUserPointer()), index);
+            if (c && c->object().layer() >= 0 && c->object().layer() < 31 &&
+                (skip_layers >> c->object().layer()) & 1)
+                return;
+        }
         btScalar f = 1;
         btVector3 n;
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -933,11 +941,13 @@ struct RayCast : btBroadphaseRayCallback {
 }  // namespace
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit,
-                           const RigidBody* ignore) const {
+                           const RigidBody* ignore, int skip_layers) const {
     Vec3 d = direction.normalized();
     if (max_distance <= 0 || d == Vec3{}) return false;
     btVector3 from = bt(origin), to = bt(origin + d * max_distance);
     RayCast cb(from, to);
+    cb.impl = impl_.get();
+    cb.skip_layers = skip_layers;
     if (ignore) {
         auto it = impl_->by_rb.find(ignore);
         if (it != impl_->by_rb.end() && it->second->in_world) cb.ignore = it->second->obj.get();

@@ -65,9 +65,10 @@ class PhysicsWorld : public WorldSystem {
     void component_destroyed(Component& c) override;
 
     // Closest hit along `direction` (normalised here) within `max_distance`, skipping triggers
-    // and the colliders of `ignore`.
+    // and the colliders of `ignore`, and colliders whose object's layer has its bit set in
+    // `skip_layers` (bit 1 << layer).
     bool raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit,
-                 const RigidBody* ignore = nullptr) const;
+                 const RigidBody* ignore = nullptr, int skip_layers = 0) const;
 
     // Bullet's body of a RigidBody once it is simulated (null before its first step, while its
     // object is inactive or when it has no collider). Vehicles act on it directly.

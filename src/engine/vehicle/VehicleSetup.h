@@ -8,6 +8,10 @@
 
 namespace engine {
 
+// The layer of road rails: solid to the bus's hull, which they turn back onto the road, but
+// never ground for the suspension rays, so a wheel that reaches over a rail does not climb it.
+constexpr int kRailLayer = 8;
+
 // Fills the controller's unset wheels from the bus's children named FL, FR, RL, RR (a
 // WheelCollider on each). Returns the number of wheels set afterwards.
 int fill_wheels_from_children(VehicleController& controller);

@@ -1,5 +1,7 @@
 #include "engine/vehicle/VehicleSim.h"
 
+#include "engine/vehicle/VehicleSetup.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -142,7 +144,8 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
         float reach = w.start + tune.suspension_rest + wc->radius;
         btVector3 from = obj_pose * bt(w.mount) + up * w.start;
         RaycastHit hit;
-        bool any = physics.raycast(from_bt(from), from_bt(-up), reach + kCushionRange, hit, rb);
+        bool any = physics.raycast(from_bt(from), from_bt(-up), reach + kCushionRange, hit, rb,
+                                   1 << kRailLayer);
         w.hit = hit;
         w.hit_distance = any ? hit.distance : reach + kCushionRange;
         w.ground_velocity = any ? physics.point_velocity(hit) : Vec3{};
