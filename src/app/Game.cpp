@@ -41,6 +41,8 @@ DriveOptions drive_options(const Options& o) {
     d.seconds = o.seconds;
     if (d.seconds < 0 && o.frames > 0) d.seconds = o.frames / 60.0f;
     d.scripted = !o.inputs.empty();
+    d.autopilot = o.autopilot;
+    d.throttle = o.throttle;
     return d;
 }
 

@@ -41,6 +41,11 @@ Options:
   --drive ASSET          the driving sandbox on a track or section ("Maps/Level_3")
   --bus N                the bus of the sandbox, "Bus/Bus_N" (default 0)
   --inputs FILE          timed gas/brake/steer/gear commands for the sandbox
+  --autopilot            the autopilot drives the sandbox's bus along the track's
+                         centre line; headless, the run ends at the finish trigger
+                         with "autopilot result=finish|stopped time=S distance=M"
+  --throttle T           how hard the autopilot drives: gas and share of top
+                         speed, above 0 up to 1 (default 1)
   --seconds N            stop after N seconds of game time
   --data-dir DIR         where saved progress lives (default $XDG_DATA_HOME/bus-stunt)
   --settings FILE        settings file to use instead of the built-in settings
@@ -110,6 +115,14 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
                 error = "the inputs file " + o.inputs + " does not exist or cannot be read";
                 return false;
             }
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
+        } else if (a == "--throttle") {
+            if (!value(v)) return false;
+            if (!to_float(v, o.throttle) || o.throttle <= 0 || o.throttle > 1) {
+                error = "--throttle needs a number above 0 up to 1, not \"" + v + "\"";
+                return false;
+            }
         } else if (a == "--seconds") {
             if (!value(v)) return false;
             if (!to_float(v, o.seconds) || o.seconds <= 0) {
@@ -145,6 +158,10 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
     }
     if (o.headless && !o.screenshot.empty()) {
         error = "--screenshot needs a window; instead of --headless use SDL_VIDEODRIVER=offscreen";
+        return false;
+    }
+    if (o.autopilot && !o.inputs.empty()) {
+        error = "--autopilot and --inputs both drive the bus; give one of them";
         return false;
     }
     if (!o.screenshot.empty() && o.frames < 0) o.frames = 60;

@@ -13,6 +13,8 @@ struct Options {
     std::string track = "Maps/Level_1";
     int bus = 0;
     std::string inputs;
+    bool autopilot = false;  // the autopilot drives the sandbox's bus
+    float throttle = 1.0f;   // how hard it drives, above 0 up to 1
     float seconds = -1;      // game seconds to run (< 0: no limit)
     std::string data_dir;    // empty: the default data directory
     std::string settings;    // kept for the settings loader

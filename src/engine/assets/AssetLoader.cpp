@@ -324,7 +324,7 @@ public:
         : t_(t), textures_(textures) {}
 
     void document(const json& doc) {
-        check_keys(doc, "", {"root", "roots", "materials", "checkpoints", "reward"});
+        check_keys(doc, "", {"root", "roots", "materials", "checkpoints", "reward", "centerline"});
         if (doc.contains("materials")) {
             const json& m = doc["materials"];
             if (!m.is_object()) throw DataError{"/materials", "expected an object of name: colour"};
@@ -346,6 +346,13 @@ public:
                 if (cps[i].contains("yaw")) c.yaw = read_number(cps[i]["yaw"], at(p, "yaw"));
                 t_.level.checkpoints.push_back(c);
             }
+        }
+        if (doc.contains("centerline")) {
+            const json& line = doc["centerline"];
+            if (!line.is_array() || line.size() < 2)
+                throw DataError{"/centerline", "expected an array of at least two [x, y, z] points"};
+            for (size_t i = 0; i < line.size(); ++i)
+                t_.level.centerline.push_back(read_vec3(line[i], at("/centerline", i)));
         }
         if (doc.contains("reward")) {
             t_.level.reward = read_int(doc["reward"], "/reward");

@@ -22,10 +22,12 @@ struct CheckpointInfo {
     float yaw = 0;  // degrees about +y
 };
 
-// What a level file says besides its objects: its checkpoints and its coin reward.
+// What a track file says besides its objects: its checkpoints, its coin reward and the line a
+// driver takes along it (points in the frame of the file's root, in driving order).
 struct LevelInfo {
     std::vector<CheckpointInfo> checkpoints;
     int reward = 0;
+    std::vector<Vec3> centerline;
     std::string error;  // empty when the file loaded
     bool ok() const { return error.empty(); }
 };
