@@ -104,6 +104,17 @@ class Track:
         self.pieces = 0
         self.counts = {}
         self.checkpoints = []
+        # The driving line: [point, footing] with footing 2 on plain road (a checkpoint may
+        # stand there), 1 on other solid ground, 0 at the edge of a gap.
+        self.line = []
+        self.avoid = []  # (world point, clearance) the driving line passes at a distance
+        self.used = set()  # which kinds of track element the track holds
+
+    def mark(self, p, footing):
+        if self.line and math.dist(self.line[-1][0], p) < 0.05:
+            self.line[-1][1] = min(self.line[-1][1], footing)
+            return
+        self.line.append([tuple(p), footing])
 
     def name(self, base):
         i = self.counts.get(base, 0)
@@ -116,7 +127,7 @@ class Track:
         p = add(p, scale(right(self.yaw), side))
         return add(p, (0, up, 0))
 
-    def _piece(self, a, b, ext, material="Road", rails=True, pillars=False):
+    def _piece(self, a, b, ext, material="Road", rails=True, pillars=False, width=WIDTH):
         d = tuple(b[i] - a[i] for i in range(3))
         horiz = math.hypot(d[0], d[2])
         length = math.sqrt(horiz * horiz + d[1] * d[1])
@@ -126,12 +137,15 @@ class Track:
         up = q_rot(q, (0, 1, 0))
         mid = scale(add(a, b), 0.5)
         centre = add(mid, scale(up, -THICK / 2))
-        size = (WIDTH, THICK, length + 2 * ext)
+        size = (width, THICK, length + 2 * ext)
         children = []
+        footing = 2 if material in ("Road", "Bridge") else 1
+        self.mark(a, footing)
+        self.mark(b, footing)
         if rails:
             for side, nm in ((-1, "RailL"), (1, "RailR")):
                 rs = (RAIL_W, RAIL_H, length + 2 * ext)
-                children.append(node(nm, (side * (WIDTH / 2 - RAIL_W / 2), THICK / 2 + RAIL_H / 2, 0),
+                children.append(node(nm, (side * (width / 2 - RAIL_W / 2), THICK / 2 + RAIL_H / 2, 0),
                                      layer=RAIL_LAYER, shape=box_shape(rs, "Rail"),
                                      collider={"size": r3(rs), "friction": 0.1}))
         if pillars and abs(pitch) < 1e-6:
@@ -150,11 +164,15 @@ class Track:
         self.pos = b
 
     def ramp(self, length, rise):
+        self.used.add("ramp")
         b = add(self.point(length), (0, rise, 0))
         self._piece(self.pos, b, 0.0, material="Ramp")
         self.pos = b
 
-    def curve(self, angle, radius, n):
+    def curve(self, angle, radius, n=None):
+        if n is None:
+            n = max(3, int(math.ceil(abs(angle) / 9.0)))
+        self.used.add("curve")
         step = angle / n
         chord = 2 * radius * math.sin(math.radians(abs(step)) / 2)
         ext = WIDTH / 2 * math.tan(math.radians(abs(step)) / 2) + 0.3
@@ -166,7 +184,17 @@ class Track:
             self.yaw += step
 
     def gap(self, length, drop=0.0):
+        self.mark(self.pos, 0)
         self.pos = add(self.point(length), (0, drop, 0))
+        self.mark(self.pos, 0)
+        self.used.add("gap")
+
+    def bridge(self, length, width):
+        """A narrow bridge: the road narrows to `width` (rails on both sides) for `length`."""
+        b = self.point(length)
+        self._piece(self.pos, b, 0.02, material="Bridge", width=width)
+        self.pos = b
+        self.used.add("narrow bridge")
 
     def jump(self, run_up=60.0, gap=10.0):
         """A kicker ramp, a lip, a gap and a lower landing that leads back to the old level."""
@@ -182,6 +210,8 @@ class Track:
     # --- props on the road, placed relative to the cursor ---
 
     def checkpoint(self, ahead=0.0):
+        """A checkpoint standing in the track as a trigger tagged "Waypoint" (endless sections;
+        levels list theirs instead, see level_checkpoints)."""
         p = self.point(ahead, 0, 2.5)
         name = "Checkpoint_%d" % (len(self.checkpoints) + 1)
         self.checkpoints.append({"position": r3(p), "yaw": round(self.yaw % 360, 4)})
@@ -199,15 +229,20 @@ class Track:
             n = node(self.name("Obstacle"), p, (0, self.yaw + 20, 0), tag="Obstacle",
                      shape=box_shape((2, 2, 2), "Crate"), collider={"size": [2, 2, 2]},
                      rigidbody={"mass": 80})
+            self.avoid.append((p, 3.9))
         else:
             p = self.point(ahead, side, 0.8)
             n = node(self.name("Cone"), p, (0, self.yaw, 0), tag="Obstacle",
                      shape={"kind": "cylinder", "size": [0.9, 1.6, 0.9], "material": "Cone"},
                      collider={"size": [0.8, 1.6, 0.8]}, rigidbody={"mass": 15})
+            self.avoid.append((p, 3.2))
+        self.used.add("obstacle")
         self.nodes.append(n)
 
     def hazard(self, ahead, side):
         p = self.point(ahead, side, 2.5)
+        self.avoid.append((p, 3.6))
+        self.used.add("hazard")
         self.nodes.append(node(
             self.name("Hazard"), p, tag="Particle",
             shape={"kind": "sphere", "size": [1.6, 1.6, 1.6], "color": [1.0, 0.45, 0.05],
@@ -218,6 +253,7 @@ class Track:
 
     def lamps(self, count, spacing, start=0.0):
         """Lamp posts on both sides whose lamps share the pulsing material "Glow"."""
+        self.used.add("pulsing colour")
         posts = []
         for i in range(count):
             for side in (-1, 1):
@@ -236,6 +272,9 @@ class Track:
         covers the road's width whatever its angle)."""
         side = WIDTH * math.sqrt(2) + 0.2
         c = self.point(WIDTH / 2, 0, 0.02)
+        self.mark(self.pos, 1)
+        self.mark(c, 1)
+        self.used.add("rotating platform")
         self.nodes.append(node(
             self.name("Turntable"), c, (0, self.yaw, 0), rigidbody={"mass": 500, "kinematic": True},
             children=[node("Deck", (0, -THICK / 2, 0), shape=box_shape((side, THICK, side), "Deck"),
@@ -249,8 +288,11 @@ class Track:
         z is a turn about the vertical."""
         side = WIDTH * math.sqrt(2) + 0.2
         corner = side / 2 - 0.6
+        self.used.add("round pieces")
         for k in range(1, 5):
             c = self.point(WIDTH / 2, 0, 0.02)
+            self.mark(self.pos, 1)
+            self.mark(c, 1)
             spin0 = [0, 100, 200, 300][k - 1]
             sensor = {"size": [1.2, 1.2, 4], "center": [corner, -corner, 2.0], "trigger": True}
             self.nodes.append(node(
@@ -272,6 +314,7 @@ class Track:
             self.pos = self.point(WIDTH)
 
     def fan(self, ahead, side):
+        self.used.add("fan")
         p = self.point(ahead, side, 7)
         blades = [node("Blade_%d" % i, (0, 0, 0), (0, 0, i * 90),
                        shape=box_shape((0.8, 9, 0.2), "Fan", offset=[0, 2.6, 0])) for i in range(4)]
@@ -285,6 +328,7 @@ class Track:
     def helicopter(self, points, speed=9.0):
         """A helicopter on a looping path of world points (at least seven)."""
         assert len(points) >= 7
+        self.used.add("helicopter")
         body = [node("Cabin", shape={"kind": "sphere", "size": [3, 3, 3], "color": [0.15, 0.3, 0.15]}),
                 node("Tail", (0, 0.3, -3.5), shape=box_shape((0.5, 0.5, 5), color=[0.15, 0.3, 0.15])),
                 node("Rotor", (0, 1.8, 0), shape=box_shape((10, 0.1, 0.5), color=[0.2, 0.2, 0.2]),
@@ -318,6 +362,7 @@ MATERIALS = {
     "Rail": [0.9, 0.9, 0.92],
     "Pillar": [0.55, 0.55, 0.6],
     "Deck": [0.2, 0.45, 0.85],
+    "Bridge": [0.45, 0.3, 0.2],
     "Round": [0.75, 0.2, 0.75],
     "Crate": [0.6, 0.4, 0.2],
     "Cone": [1.0, 0.4, 0.0],
@@ -344,97 +389,266 @@ def heli_path(t, ahead, side, height=14.0):
     return pts
 
 
+# --- the driving line, the time it takes, checkpoints ---
+
+# Bus_0 as the generator's timing model sees it (m/s, m/s^2): the autopilot's own limits.
+MODEL_TOP, MODEL_ACCEL, MODEL_BRAKE, MODEL_GRIP = 30.0, 2.4, 5.0, 5.5
+LINE_STEP = 4.0  # m between points of a written driving line
+
+
+def driving_line(t):
+    """The track's marked points resampled every LINE_STEP metres and pushed sideways round
+    what the track asks to keep clear of. Returns [(point, centre point, footing)]."""
+    pts = []
+    for i in range(len(t.line) - 1):
+        a, sa = t.line[i]
+        b, sb = t.line[i + 1]
+        n = max(1, int(math.ceil(math.dist(a, b) / LINE_STEP)))
+        for k in range(n):
+            f = k / n
+            pts.append((tuple(a[j] + (b[j] - a[j]) * f for j in range(3)), min(sa, sb)))
+    pts.append((t.line[-1][0], t.line[-1][1]))
+    out = []
+    for i, (q, safe) in enumerate(pts):
+        a = pts[max(0, i - 1)][0]
+        b = pts[min(len(pts) - 1, i + 1)][0]
+        h = math.hypot(b[0] - a[0], b[2] - a[2]) or 1.0
+        f = ((b[0] - a[0]) / h, 0.0, (b[2] - a[2]) / h)
+        r = (f[2], 0.0, -f[0])
+        best_w, offset = 0.0, 0.0
+        for p, clear in t.avoid:
+            rel = (p[0] - q[0], p[1] - q[1], p[2] - q[2])
+            d = rel[0] * f[0] + rel[2] * f[2]
+            lat = rel[0] * r[0] + rel[2] * r[2]
+            if abs(d) > 28 or abs(lat) > 6.5 or abs(rel[1]) > 5:
+                continue
+            want = lat - math.copysign(clear, lat if abs(lat) > 0.2 else 1.0)
+            want = max(-3.4, min(3.4, want))
+            w = 1.0 if abs(d) < 13 else (28 - abs(d)) / 15
+            if w > best_w:
+                best_w, offset = w, want * w
+        out.append((add(q, scale(r, offset)), q, safe))
+    return out
+
+
+def drive_times(line):
+    """Seconds from the start to each point of a driving line for the timing model."""
+    n = len(line)
+    seg = [math.dist(line[i][0], line[i + 1][0]) for i in range(n - 1)]
+    limit = [MODEL_TOP] * n
+    for i in range(1, n - 1):
+        a, b, c = line[i - 1][0], line[i][0], line[i + 1][0]
+        h1 = (b[0] - a[0], b[2] - a[2])
+        h2 = (c[0] - b[0], c[2] - b[2])
+        l1, l2 = math.hypot(*h1), math.hypot(*h2)
+        if l1 < 0.05 or l2 < 0.05:
+            continue
+        cos = max(-1.0, min(1.0, (h1[0] * h2[0] + h1[1] * h2[1]) / (l1 * l2)))
+        turn = math.acos(cos)
+        if turn > 1e-3:
+            limit[i] = min(MODEL_TOP, math.sqrt(MODEL_GRIP * min(0.5 * (l1 + l2), 30.0) / turn))
+    v = [0.0] * n
+    for i in range(1, n):
+        v[i] = min(limit[i], math.sqrt(v[i - 1] ** 2 + 2 * MODEL_ACCEL * seg[i - 1]))
+    for i in range(n - 2, 0, -1):
+        v[i] = min(v[i], math.sqrt(v[i + 1] ** 2 + 2 * MODEL_BRAKE * seg[i]))
+    times = [0.0]
+    for i in range(n - 1):
+        times.append(times[-1] + seg[i] / max(0.5, 0.5 * (v[i] + v[i + 1])))
+    return times
+
+
+def level_checkpoints(t, line, times, every):
+    """Checkpoints about `every` seconds of driving apart (never closer than 0.85 and never
+    further than 1.3 times that), the last one near the finish. They stand on plain road,
+    preferably with clear road ahead and nothing to steer round nearby: the bus is put back
+    there after a crash."""
+    def heading_at(i):
+        c, nxt = line[i][1], line[min(len(line) - 1, i + 2)][1]
+        return math.degrees(math.atan2(nxt[0] - c[0], nxt[2] - c[2])) % 360
+
+    def good(i):
+        centre = line[i][1]
+        return (all(line[j][2] == 2 for j in range(i, min(len(line), i + 12)))
+                and not any(math.dist(p, centre) < 30 for p, _ in t.avoid))
+
+    total = times[-1]
+    cps, last = [], 0.0
+    while total - last > 1.1 * every:
+        lo, hi = last + 0.85 * every, last + 1.3 * every
+        pick = None
+        for test in (good, lambda i: line[i][2] == 2, lambda i: line[i][2] >= 1):
+            window = [i for i in range(len(line)) if lo <= times[i] <= hi and test(i)]
+            if window:
+                pick = min(window, key=lambda i: abs(times[i] - (last + every)))
+                break
+        if pick is None:
+            raise ValueError("no plain road for a checkpoint between %.0f and %.0f s" % (lo, hi))
+        cps.append({"position": r3(add(line[pick][1], (0, 2.5, 0))), "yaw": round(heading_at(pick), 4)})
+        last = times[pick]
+    return cps
+
+
+# Level time limits of the loading table, levels 1 to 45 (seconds).
+TARGET_TIMES = [50, 50, 65, 90, 60, 120, 90, 80, 115, 75, 160, 120, 75, 180, 70, 125, 135, 115,
+                150, 160, 170, 160, 125, 150, 200, 160, 210, 210, 175, 200, 210, 270, 240, 250,
+                310, 265, 185, 175, 200, 255, 135, 330, 265, 360, 220]
+
+# Each level in a few letters, the order its elements come in (repeated until the level is
+# long enough for its time limit): c gentle curve, C sharp curve, s S-bend, r hill, j jump,
+# J long jump, t turntable, o round pieces, b narrow bridge, x obstacles, h particle hazards,
+# f fan, k helicopter, l pulsing lamps, p spinner. The first letter opens the level.
+LEVELS = [
+    "lcxrc", "rlcxc", "xcjlc", "sxrcl", "ctxlc", "jcbxrc", "bcxlsj", "tcjxc", "crhxjl", "sjxtc",
+    "rcoxbj", "hcjsxl", "ojcxf", "bjcrhsx", "kxcjt", "Cxjbhl", "jCtxsh", "xsJrbk", "Ctbhjxs",
+    "oJcxhb", "fsCjxbt", "hJbCxo", "bxCjhs", "tJsxbhC", "CjbxhoJs", "sJhbCxt", "JbChxsj",
+    "xJChbot", "bsJxChk", "CJhbxsto", "JCbhxJs", "tbJCxhsJ", "hCJbxsoJ", "JsbCJhxt",
+    "CbJhJxso", "bJCJhxst", "JCbhJox", "sJCbJhx", "hJCbJxso", "CJbJhxst", "JbCJhx",
+    "oJCbhJxs", "bCJhJsxt", "JCJbhJxso", "CJbJhsxJ",
+]
+
+
+class LevelBuilder:
+    def __init__(self, n):
+        self.n = n
+        self.d = (n - 1) / 44.0  # difficulty 0..1
+        self.t = Track((0.0, 0.0, -30.0), 0.0)
+        self.turn_sign = 1 if n % 2 else -1
+
+    def lerp(self, a, b):
+        return a + (b - a) * self.d
+
+    def turn(self, angle):
+        """A turn of `angle` degrees in the level's alternating direction, never past 80° off
+        the level's general direction (so the road never comes back over itself)."""
+        a = angle * self.turn_sign
+        self.turn_sign = -self.turn_sign
+        if abs(self.t.yaw + a) > 80:
+            a = -a
+        return a
+
+    def element(self, ch, k):
+        t, L = self.t, self.lerp
+        if ch == "c":
+            t.curve(self.turn(35 + (self.n * 7 + k * 11) % 30), L(85, 55))
+        elif ch == "C":
+            t.curve(self.turn(60 + (self.n * 5 + k * 13) % 30), L(55, 32))
+        elif ch == "s":
+            a = self.turn(30 + (self.n * 3 + k * 7) % 25)
+            r = L(70, 38)
+            t.curve(a, r)
+            t.straight(10)
+            t.curve(-a, r)
+        elif ch == "r":
+            rise = L(2.5, 4.5)
+            t.ramp(24, rise)
+            t.straight(25 + (k * 7) % 20)
+            t.ramp(24, -rise)
+        elif ch == "j":
+            t.jump(60, L(8, 12))
+        elif ch == "J":
+            t.jump(80, L(11, 16))
+        elif ch == "t":
+            t.straight(20)
+            t.turntable(15 + 25 * self.d)
+            t.straight(20)
+        elif ch == "o":
+            t.straight(20)
+            t.round_pieces()
+            t.straight(20)
+        elif ch == "b":
+            t.straight(20)
+            t.bridge(L(40, 110), L(9.0, 6.5))
+        elif ch == "x":
+            count = 2 + int(4 * self.d)
+            t.straight(30 * count + 30)
+            for i in range(count):
+                side = (3.5 if (i + k + self.n) % 2 else -3.5) * (0.4 if self.d > 0.6 and i % 3 == 2 else 1)
+                t.obstacle(-30 * count + 30 * i, side, "box" if i % 2 == 0 else "cone")
+        elif ch == "h":
+            count = 1 + int(3 * self.d)
+            t.straight(35 * count + 25)
+            for i in range(count):
+                t.hazard(-35 * count + 35 * i, 3 if (i + k) % 2 else -3)
+        elif ch == "f":
+            t.straight(60)
+            t.fan(-30, (WIDTH / 2 + 6) * (1 if k % 2 else -1))
+        elif ch == "k":
+            t.straight(80)
+            t.helicopter(heli_path(t, -70, -30 if k % 2 else 30, 14 + 4 * self.d), 9 + 3 * self.d)
+        elif ch == "l":
+            t.straight(100)
+            t.lamps(4, 25, -95)
+        elif ch == "p":
+            t.straight(60)
+            t.spinner(-30, (WIDTH / 2 + 6) * (1 if k % 2 else -1))
+        else:
+            raise ValueError("level %d: unknown element %r" % (self.n, ch))
+
+    def build(self, fill):
+        t = self.t
+        desc = LEVELS[self.n - 1]
+        goal = fill * TARGET_TIMES[self.n - 1]
+        # Every level opens with a straight of its own length, then its own first element.
+        t.straight(45 + (self.n * 17) % 40)
+        k = 0
+        while True:
+            self.element(desc[k % len(desc)], k)
+            k += 1
+            t.straight(self.lerp(45, 25) + (self.n * 13 + k * 29) % 20)
+            if drive_times(driving_line(t))[-1] >= goal:
+                break
+        # Lamps and a spinner by the finish straight: every level ends lit.
+        t.straight(40)
+        t.lamps(3, 15, -40)
+        t.finish()
+        line = driving_line(t)
+        times = drive_times(line)
+        return line, times
+
+
+LEVEL_FILL = 0.62  # share of the time limit the timing model may take
+
+
 def level(n):
-    t = Track((0.0, 0.0, -30.0), 0.0)
-    # A long opening straight: the bus gathers speed on a clear road.
-    t.straight(130)
-    t.checkpoint(-20)
-    t.lamps(5, 25, -125)
-    t.straight(130)
-    for i, side in enumerate([-3.5, 3.5, -3.5]):
-        t.obstacle(-100 + i * 30, side, "box" if i % 2 == 0 else "cone")
-    t.fan(-40, -WIDTH / 2 - 6)
-    t.ramp(22, 3)
-    t.straight(30)
-    t.ramp(22, -3)
-    t.straight(30)
-    t.checkpoint(-10)
-    t.curve(90 if n != 2 else -90, 60, 10)
-    t.straight(25)
-    t.turntable(20)
-    t.straight(40)
-    t.hazard(-20, 3)
-    t.jump(80, 9 + n)
-    t.checkpoint(-5)
-    t.helicopter(heli_path(t, -40, -30))
-    t.curve(-90 if n != 2 else 90, 60, 10)
-    t.straight(30)
-    t.round_pieces()
-    t.straight(40)
-    t.spinner(-20, WIDTH / 2 + 6)
-    if n >= 2:
-        t.checkpoint(-5)
-        t.curve(-45, 70, 6)
-        t.straight(50)
-        t.obstacle(-30, 3, "cone")
-        t.obstacle(-25, -3, "cone")
-        t.curve(45, 70, 6)
-        t.jump(60, 10)
-        t.straight(30)
-        t.hazard(-15, -3)
-    if n >= 3:
-        t.checkpoint(-5)
-        t.curve(60, 55, 8)
-        t.straight(40)
-        t.turntable(-25)
-        t.straight(40)
-        t.lamps(4, 20, -40)
-        t.ramp(25, 4)
-        t.straight(40)
-        t.obstacle(-20, 0, "box")
-        t.ramp(25, -4)
-        t.curve(-60, 55, 8)
-        t.straight(60)
-        t.hazard(-30, 3)
-        t.hazard(-10, -3)
-        t.jump(70, 12)
-        t.checkpoint(-5)
-        t.curve(90, 50, 10)
-        t.straight(40)
-        t.fan(-20, WIDTH / 2 + 6)
-        t.curve(-90, 50, 10)
-        t.helicopter(heli_path(t, -60, 35, 18), 11)
-    t.straight(40)
-    t.finish()
+    b = LevelBuilder(n)
+    line, times = b.build(LEVEL_FILL)
+    t = b.t
     doc = {
         "materials": MATERIALS,
-        "checkpoints": t.checkpoints,
-        "reward": 250 * n + 250,
+        "checkpoints": level_checkpoints(t, line, times, 22.0),
+        "reward": 250 + 50 * (n - 1),
+        "centerline": [r3(p) for p, _, _ in line],
         "root": node("Level_%d" % n, children=t.nodes),
     }
     write("Maps/Level_%d.json" % n, doc)
+    return t.used, times[-1]
 
 
 def section(k, start_pos, start_yaw):
-    """Section k in its own frame (root at its start, heading +z); returns the End pose."""
+    """Section k in its own frame (root at its start, heading +z); returns the End pose. Every
+    section ends heading the way it starts and at the height it starts, so the sections join in
+    any order and the ring's road never climbs, sinks or bends round onto itself."""
     t = Track((0.0, 0.0, 0.0), 0.0)
     pool = node("PoolTrigger", (0, 2.5, 3), tag="PoolForward",
                 collider={"size": [WIDTH, 5, 1], "trigger": True})
-    if k == 0:
-        t.straight(150)
-        t.checkpoint(-60)
-        t.lamps(5, 28, -140)
-        t.obstacle(-40, 3.5)
-        t.obstacle(-20, -3.5, "cone")
-    elif k == 1:
+    if k == 0:  # a long straight: lamps and a slalom of crates and cones
+        t.straight(190)
+        t.checkpoint(-90)
+        t.lamps(6, 28, -180)
+        t.obstacle(-60, 3.5)
+        t.obstacle(-30, -3.5, "cone")
+    elif k == 1:  # S-bends
         t.straight(30)
-        t.curve(30, 80, 6)
+        t.curve(35, 70)
         t.straight(20)
         t.checkpoint(-10)
-        t.curve(-30, 80, 6)
+        t.curve(-70, 60)
+        t.straight(20)
+        t.curve(35, 70)
         t.straight(30)
-        t.spinner(-40, WIDTH / 2 + 6)
-    elif k == 2:
+        t.spinner(-20, WIDTH / 2 + 6)
+    elif k == 2:  # hills
         t.straight(30)
         t.ramp(22, 3)
         t.straight(30)
@@ -442,60 +656,85 @@ def section(k, start_pos, start_yaw):
         t.ramp(22, -3)
         t.straight(30)
         t.checkpoint(-15)
-        t.fan(-60, WIDTH / 2 + 6)
-    elif k == 3:
+        t.ramp(22, 4)
+        t.straight(20)
+        t.ramp(22, -4)
+        t.straight(30)
+        t.fan(-20, WIDTH / 2 + 6)
+    elif k == 3:  # a jump
         t.straight(110)
         t.checkpoint(-60)
-        t.jump(0, 10)
+        t.jump(0, 11)
+        t.straight(30)
+    elif k == 4:  # a bend onto a turntable, a hazard, the bend back
         t.straight(20)
-    elif k == 4:
-        t.straight(20)
-        t.curve(45, 60, 8)
+        t.curve(45, 60)
         t.straight(30)
         t.turntable(20)
         t.straight(30)
         t.checkpoint(-10)
-        t.hazard(-40, 3)
-    elif k == 5:
+        t.hazard(-20, 3)
+        t.curve(-45, 60)
+        t.straight(30)
+    elif k == 5:  # a narrow bridge and a chicane
+        t.straight(30)
+        t.checkpoint(-10)
+        t.bridge(70, 8.0)
         t.straight(20)
-        t.curve(-45, 60, 8)
+        t.curve(-25, 50)
+        t.curve(25, 50)
         t.straight(40)
-        t.checkpoint(-20)
-        t.obstacle(-30, 3.5, "cone")
-        t.spinner(-20, -WIDTH / 2 - 6)
-    else:
-        t.straight(120)
-        t.checkpoint(-60)
-        t.lamps(4, 30, -115)
-        t.hazard(-30, -3)
+        t.obstacle(-20, 3.5, "cone")
+    else:  # round pieces under a helicopter
+        t.straight(60)
+        t.checkpoint(-30)
+        t.round_pieces()
+        t.straight(40)
+        t.hazard(-20, -3)
+        t.helicopter(heli_path(t, -90, 30, 16))
+        t.lamps(3, 15, -35)
+    assert abs(t.yaw) < 1e-6 and abs(t.pos[1]) < 1e-6, "section %d must end level and straight" % k
     end = node("End", t.pos, (0, t.yaw, 0))
     prev = (k - 1) % 7
     doc = {
         "materials": MATERIALS,
-        "checkpoints": t.checkpoints,
+        "centerline": [r3(p) for p, _, _ in driving_line(t)],
         "root": node(str(k), start_pos, (0, start_yaw, 0), children=[pool] + t.nodes + [end],
                      behaviours=[{"class": "MapPooling", "fields": {"path": "%d/End" % prev}}]),
     }
     write("Endless/%d.json" % k, doc)
     q = q_euler(0, start_yaw, 0)
     end_world = add(start_pos, q_rot(q, t.pos))
-    return end_world, start_yaw + t.yaw
+    return end_world, start_yaw + t.yaw, t.used
 
 
 BUSES = [
-    # name, body colour, stripe colour, height, length, tuning
+    # Bus_0, the city bus every player starts with: middling in everything.
     dict(color=[0.85, 0.1, 0.1], stripe=[1, 1, 1], height=2.4, length=10.0, wheelbase=6.2,
          tuning=dict(mass=2600, engine_force=9000, max_speed_kmh=110, max_steer_degrees=32,
                      suspension_stiffness=30, suspension_damping=4.4, wheel_friction=2.2)),
+    # Bus_1, a tall heavy coach: strong engine, faster, planted, slow to turn.
     dict(color=[0.1, 0.35, 0.85], stripe=[1, 0.85, 0.1], height=2.9, length=11.0, wheelbase=7.0,
-         tuning=dict(mass=3200, engine_force=11500, max_speed_kmh=120, max_steer_degrees=28,
+         tuning=dict(mass=3400, engine_force=12500, max_speed_kmh=122, max_steer_degrees=28,
                      suspension_stiffness=34, suspension_damping=4.8, wheel_friction=2.4,
                      roll_influence=0.06)),
+    # Bus_2, a short school bus: light and nimble, the lowest top speed.
     dict(color=[1.0, 0.78, 0.05], stripe=[0.1, 0.1, 0.1], height=2.3, length=8.6, wheelbase=5.2,
          tuning=dict(mass=2100, engine_force=7800, max_speed_kmh=100, max_steer_degrees=36,
                      steer_speed=3.0, suspension_stiffness=28, suspension_damping=4.0,
                      wheel_friction=2.1)),
+    # Bus_3, an express bus: quick, but it slides in bends.
+    dict(color=[0.1, 0.6, 0.3], stripe=[0.95, 0.95, 0.95], height=2.5, length=10.5, wheelbase=6.6,
+         tuning=dict(mass=2800, engine_force=11500, max_speed_kmh=132, max_steer_degrees=30,
+                     suspension_stiffness=31, suspension_damping=4.5, wheel_friction=1.95)),
+    # Bus_4, the stunt bus: the fastest and the best grip.
+    dict(color=[0.95, 0.95, 0.95], stripe=[1.0, 0.45, 0.0], height=2.5, length=9.6, wheelbase=6.0,
+         tuning=dict(mass=2400, engine_force=12500, max_speed_kmh=140, max_steer_degrees=33,
+                     steer_speed=2.8, suspension_stiffness=33, suspension_damping=4.6,
+                     wheel_friction=2.6, roll_influence=0.06)),
 ]
+
+GLASS = [0.1, 0.15, 0.25]
 
 
 def bus(b, design):
@@ -503,35 +742,68 @@ def bus(b, design):
     radius, travel = 0.55, design["tuning"].get("suspension_rest", 0.45)
     mount_y = -0.8
     body_y = -0.65 + h / 2  # the hull's floor sits 0.65 below the origin
+    floor = body_y - h / 2
+    wb = design["wheelbase"]
     wheels = []
     for nm, sx, sz in (("FL", -1, 1), ("FR", 1, 1), ("RL", -1, -1), ("RR", 1, -1)):
-        wheels.append(node(nm, (sx * 1.15, mount_y, sz * design["wheelbase"] / 2),
+        wheels.append(node(nm, (sx * 1.15, mount_y, sz * wb / 2),
                            wheel={"radius": radius, "suspension": travel},
                            children=[node("Tire", rot=(0, 0, 90),
                                           shape={"kind": "cylinder", "size": [2 * radius, 0.45, 2 * radius],
-                                                 "color": [0.08, 0.08, 0.08]})]))
+                                                 "color": [0.08, 0.08, 0.08]}),
+                                     node("Hub", (sx * 0.2, 0, 0), (0, 0, 90),
+                                          shape={"kind": "cylinder", "size": [0.6, 0.1, 0.6],
+                                                 "color": [0.75, 0.75, 0.78]})]))
     parts = [
         node("Body", shape=box_shape((w, h, length), color=design["color"], offset=[0, body_y, 0])),
-        node("Windows", shape=box_shape((w + 0.04, 0.75, length - 2.2), color=[0.1, 0.15, 0.25],
-                                        offset=[0, body_y + h / 2 - 0.65, -0.3])),
         node("Windscreen", shape=box_shape((w - 0.3, 1.0, 0.06), color=[0.15, 0.25, 0.4],
                                            offset=[0, body_y + h / 2 - 0.8, length / 2 + 0.01])),
+        node("RouteSign", shape=box_shape((w - 0.6, 0.3, 0.06), color=[1, 0.7, 0.1], emission=[0.9, 0.5, 0],
+                                          offset=[0, body_y + h / 2 - 0.2, length / 2 + 0.02])),
         node("Stripe", shape=box_shape((w + 0.03, 0.2, length - 0.2), color=design["stripe"],
-                                       offset=[0, body_y - 0.2, 0])),
+                                       offset=[0, floor + 0.9, 0])),
         node("Bumper", shape=box_shape((w, 0.3, 0.2), color=[0.2, 0.2, 0.2],
-                                       offset=[0, body_y - h / 2 + 0.2, length / 2 + 0.1])),
+                                       offset=[0, floor + 0.2, length / 2 + 0.1])),
         # Seen from the chase camera: rear window, tail lights, rear bumper and a roof unit.
-        node("RearWindow", shape=box_shape((w - 0.5, 0.8, 0.06), color=[0.1, 0.15, 0.25],
+        node("RearWindow", shape=box_shape((w - 0.5, 0.8, 0.06), color=GLASS,
                                            offset=[0, body_y + h / 2 - 0.7, -length / 2 - 0.01])),
         node("RearBumper", shape=box_shape((w, 0.3, 0.2), color=[0.2, 0.2, 0.2],
-                                           offset=[0, body_y - h / 2 + 0.2, -length / 2 - 0.1])),
+                                           offset=[0, floor + 0.2, -length / 2 - 0.1])),
         node("TailLightL", shape=box_shape((0.35, 0.5, 0.06), color=[0.9, 0.1, 0.05], emission=[0.8, 0.05, 0],
-                                           offset=[-w / 2 + 0.3, body_y - h / 2 + 0.75, -length / 2 - 0.02])),
+                                           offset=[-w / 2 + 0.3, floor + 0.75, -length / 2 - 0.02])),
         node("TailLightR", shape=box_shape((0.35, 0.5, 0.06), color=[0.9, 0.1, 0.05], emission=[0.8, 0.05, 0],
-                                           offset=[w / 2 - 0.3, body_y - h / 2 + 0.75, -length / 2 - 0.02])),
+                                           offset=[w / 2 - 0.3, floor + 0.75, -length / 2 - 0.02])),
+        node("HeadLightL", shape=box_shape((0.4, 0.25, 0.06), color=[1, 1, 0.85], emission=[0.9, 0.9, 0.7],
+                                           offset=[-w / 2 + 0.35, floor + 0.6, length / 2 + 0.02])),
+        node("HeadLightR", shape=box_shape((0.4, 0.25, 0.06), color=[1, 1, 0.85], emission=[0.9, 0.9, 0.7],
+                                           offset=[w / 2 - 0.35, floor + 0.6, length / 2 + 0.02])),
         node("Roof", shape=box_shape((w - 0.6, 0.25, length * 0.4), color=design["stripe"],
                                      offset=[0, body_y + h / 2 + 0.12, -length * 0.15])),
     ]
+    # Doors on the kerb side (+x): one at the front, one in the middle; glass in their top half.
+    door_w = 1.1
+    doors = [length / 2 - 0.9, -0.2]
+    door_h = h - 0.45
+    for i, z in enumerate(doors):
+        parts.append(node("Door_%d" % i, shape=box_shape((0.05, door_h, door_w), color=[0.25, 0.25, 0.28],
+                                                        offset=[w / 2 + 0.03, floor + 0.1 + door_h / 2, z])))
+        parts.append(node("DoorGlass_%d" % i, shape=box_shape((0.06, door_h * 0.45, door_w - 0.2), color=GLASS,
+                                                             offset=[w / 2 + 0.04, floor + 0.1 + door_h * 0.7, z])))
+    # A row of window panes along each side, leaving room for the doors.
+    pane, gap = 1.15, 0.22
+    win_y = body_y + h / 2 - 0.7
+    z = length / 2 - 1.7
+    i = 0
+    while z - pane > -length / 2 + 0.6:
+        zc = z - pane / 2
+        for side in (-1, 1):
+            if side > 0 and any(abs(zc - dz) < (door_w + pane) / 2 + 0.05 for dz in doors):
+                continue
+            parts.append(node("Window_%s%d" % ("L" if side < 0 else "R", i),
+                              shape=box_shape((0.05, 0.8, pane), color=GLASS,
+                                              offset=[side * (w / 2 + 0.03), win_y, zc])))
+        z -= pane + gap
+        i += 1
     tuning = dict(design["tuning"])
     doc = {
         "root": node("Bus_%d" % b, tag="Player", rigidbody={"mass": tuning["mass"]},
@@ -542,12 +814,20 @@ def bus(b, design):
     write("Bus/Bus_%d.json" % b, doc)
 
 
+ELEMENTS = {"ramp", "gap", "curve", "narrow bridge", "obstacle", "hazard", "rotating platform",
+            "round pieces", "fan", "helicopter", "pulsing colour"}
+
+
 def main():
-    for n in (1, 2, 3):
-        level(n)
+    used = set()
+    for n in range(1, 46):
+        u, seconds = level(n)
+        used |= u
+        print("Level_%d: %.0f s by the timing model, limit %d s" % (n, seconds, TARGET_TIMES[n - 1]))
+    assert used >= ELEMENTS, "levels lack %s" % (ELEMENTS - used)
     pos, yaw = (0.0, 0.0, -30.0), 0.0
     for k in range(7):
-        pos, yaw = section(k, pos, yaw)
+        pos, yaw, _ = section(k, pos, yaw)
     for b, design in enumerate(BUSES):
         bus(b, design)
 

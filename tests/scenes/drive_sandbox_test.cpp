@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "engine/assets/AssetLoader.h"
@@ -162,27 +163,73 @@ TEST(SampleData, EverySampleFileLoadsWithoutError) {
     }
 }
 
-TEST(SampleData, LevelsListTheirCheckpointsAndReward) {
-    for (int n = 1; n <= 3; ++n) {
+TEST(SampleData, LevelsListTheirCheckpointsRewardAndLineAndHoldNoCheckpointTriggers) {
+    int last_reward = 0;
+    for (int n = 1; n <= 45; ++n) {
         std::string path = "Maps/Level_" + std::to_string(n);
         engine::LevelInfo info = engine::load_level_info(path);
         ASSERT_TRUE(info.ok()) << info.error;
-        EXPECT_GE(info.checkpoints.size(), 3u) << path;
-        EXPECT_GT(info.reward, 0) << path;
-        // Each listed checkpoint is a trigger tagged "Waypoint" in the track.
+        EXPECT_GE(info.checkpoints.size(), 1u) << path;
+        EXPECT_GT(info.reward, last_reward) << path << ": the reward grows level by level";
+        last_reward = info.reward;
+        ASSERT_GE(info.centerline.size(), 2u) << path;
+        EXPECT_LT(Vec3::distance(info.centerline.front(), {0, 0, -30}), 1.0f) << path;
         DriveWorld w;
         SceneObject* root = w.loader.instantiate(path);
         ASSERT_NE(root, nullptr);
+        w.world.run_frames(3);  // a physics step puts the track into the physics world
+        // The list is the one source of checkpoints: the track holds no "Waypoint" trigger.
         std::vector<Collider*> cols;
-        root->get_components_in_children<Collider>(cols);
+        root->get_components_in_children<Collider>(cols, true);
+        for (Collider* c : cols) EXPECT_NE(c->object().tag(), "Waypoint") << path;
+        // Each checkpoint hangs 2.5 above the track, where the bus is put back after a crash.
         for (const auto& cp : info.checkpoints) {
-            bool found = false;
-            for (Collider* c : cols)
-                found = found || (c->object().tag() == "Waypoint" && c->is_trigger &&
-                                  Vec3::distance(c->transform().position(), cp.position) < 0.01f);
-            EXPECT_TRUE(found) << path;
+            engine::RaycastHit hit;
+            EXPECT_TRUE(w.physics.raycast(cp.position, {0, -1, 0}, 30.0f, hit) && hit.distance < 3.0f)
+                << path << ": nothing under the checkpoint at " << cp.position.x << ","
+                << cp.position.z << " y " << cp.position.y << " hit " << hit.distance;
         }
     }
+}
+
+TEST(SampleData, TogetherTheLevelsUseEveryTrackElement) {
+    std::set<std::string> found;
+    for (int n = 1; n <= 45; ++n) {
+        DriveWorld w;
+        SceneObject* root = w.loader.instantiate("Maps/Level_" + std::to_string(n));
+        ASSERT_NE(root, nullptr);
+        std::vector<Behaviour*> behaviours;
+        root->get_components_in_children<Behaviour>(behaviours, true);
+        for (Behaviour* b : behaviours) {
+            if (dynamic_cast<Rotate_Round*>(b)) found.insert("round pieces");
+            if (dynamic_cast<Rotate_Fan*>(b)) found.insert("fan");
+            if (dynamic_cast<Helicopter*>(b)) found.insert("helicopter");
+            if (dynamic_cast<Particle*>(b)) found.insert("particle hazard");
+            if (dynamic_cast<Color_Points*>(b)) found.insert("pulsing colour");
+            if (dynamic_cast<FinishGatePosition*>(b)) found.insert("finish marker");
+            if (auto* r = dynamic_cast<Rotate*>(b); r && r->object().get_component<RigidBody>())
+                found.insert("rotating platform");
+        }
+        std::vector<Collider*> cols;
+        root->get_components_in_children<Collider>(cols, true);
+        for (Collider* c : cols) {
+            const std::string& tag = c->object().tag();
+            if (tag == "Obstacle" || tag == "Round" || tag == "FinishPoint") found.insert(tag);
+            if (c->object().name().rfind("Road_", 0) == 0 && c->size.x < 10)
+                found.insert("narrow bridge");
+            if (c->object().name().rfind("Road_", 0) == 0 &&
+                std::fabs(c->transform().euler_angles().x) > 3 &&
+                std::fabs(c->transform().euler_angles().x) < 357)
+                found.insert("ramp");
+        }
+        auto line = road::road_centre_line(*root);
+        for (size_t i = 1; i + 1 < line.size(); i += 2)
+            if (Vec3::distance(line[i], line[i + 1]) > 6) found.insert("gap");
+    }
+    for (const char* e : {"round pieces", "fan", "helicopter", "particle hazard", "pulsing colour",
+                          "finish marker", "rotating platform", "Obstacle", "Round", "FinishPoint",
+                          "narrow bridge", "ramp", "gap"})
+        EXPECT_TRUE(found.count(e)) << e;
 }
 
 // --- driving the sections ---

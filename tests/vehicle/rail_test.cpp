@@ -87,7 +87,7 @@ TEST(Rails, EveryBusIsTurnedBackOntoTheRoadNeverLiftedOrTipped) {
             EXPECT_GT(bus->transform().position().y, 0.5f) << what;
         }
     }
-    EXPECT_GE(buses, 3);
+    EXPECT_GE(buses, 5);
 }
 
 // A bus lying on its side or roof has no wheel on the ground, so the play scene's rule for
