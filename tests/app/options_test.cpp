@@ -41,12 +41,25 @@ TEST(Options, ParsesValuesAndKeepsTheSettingsPath) {
     std::filesystem::remove(settings);
 }
 
+TEST(Options, ParsesTheAutopilotAndItsThrottle) {
+    app::Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--drive", "Maps/Level_9", "--autopilot", "--throttle", "0.5"}, o, error))
+        << error;
+    EXPECT_TRUE(o.autopilot);
+    EXPECT_FLOAT_EQ(o.throttle, 0.5f);
+    app::Options plain;
+    ASSERT_TRUE(parse({"--autopilot"}, plain, error));
+    EXPECT_FLOAT_EQ(plain.throttle, 1.0f);
+}
+
 TEST(Options, RejectsWhatCannotWork) {
     const std::vector<std::vector<const char*>> bad = {
         {"--frames", "0"},         {"--frames", "ten"},       {"--bus", "-1"},
         {"--seconds"},             {"--size", "big"},         {"--settings", "/no/such/file.json"},
         {"--script", "/no/such/scenario.txt"}, {"--inputs", "/no/such/inputs.txt"},
-        {"--bogus"},               {"--headless", "--screenshot", "x.png"}};
+        {"--bogus"},               {"--headless", "--screenshot", "x.png"},
+        {"--throttle", "0"},       {"--throttle", "1.5"},     {"--throttle", "half"}};
     for (auto& args : bad) {
         app::Options o;
         std::string error;
@@ -73,7 +86,8 @@ TEST(Program, HelpListsEveryOptionAndBadOptionsExitWithAMessage) {
     ASSERT_EQ(run_program("--help", out), 0);
     for (const char* opt : {"--help", "--headless", "--screenshot", "--frames", "--frame-stats",
                             "--drive", "--bus", "--inputs", "--seconds", "--data-dir", "--settings",
-                            "--script", "--size", "--fullscreen", "--no-vsync"})
+                            "--script", "--size", "--fullscreen", "--no-vsync", "--autopilot",
+                            "--throttle"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run_program("--settings /no/such/settings.json", out), 2);
     EXPECT_NE(out.find("/no/such/settings.json"), std::string::npos) << out;

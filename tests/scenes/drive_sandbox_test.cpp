@@ -125,6 +125,58 @@ TEST(Sandbox, BadInputsAndBadAssetsFailWithExitStatus1) {
     }
 }
 
+TEST(Sandbox, AutopilotRunEndsAtTheFinishWithOneResultLine) {
+    DriveOptions o;
+    o.track = "Maps/Level_1";
+    o.autopilot = true;
+    testing::internal::CaptureStdout();
+    int rc = run_drive_headless(o);
+    auto lines = lines_of(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(rc, 0);
+    ASSERT_FALSE(lines.empty());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines.back(), m,
+                                 std::regex(R"(autopilot result=finish time=(\d+\.\d\d) distance=(\d+\.\d))")))
+        << lines.back();
+    double t = std::stod(m[1]);
+    EXPECT_GT(t, 10);
+    EXPECT_LT(t, 45);
+    // One report line a second before it: the run stopped at the finish.
+    EXPECT_EQ(lines.size(), static_cast<size_t>(t) + 1);
+    // A track without a centre line cannot be driven by the autopilot.
+    o.track = "Bus/Bus_0";
+    LogCapture quiet;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_drive_headless(o), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("centerline"), std::string::npos);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(Sandbox, AutopilotDrivesOnAlongTheEndlessRing) {
+    engine::World world;
+    DriveOptions o;
+    o.track = "Endless/0";
+    o.autopilot = true;
+    std::string error;
+    ASSERT_TRUE(load_drive_sandbox(world, o, error)) << error;
+    auto* vc = find_object_of_type<VehicleController>();
+    ASSERT_NE(vc, nullptr);
+    Vec3 start = vc->transform().position();
+    float lowest = 1e9f;
+    for (int f = 0; f < 60 * 150; ++f) {
+        world.frame(1.0f / 60);
+        lowest = std::min(lowest, vc->transform().position().y);
+    }
+    // 150 s at about 70 km/h is more than the seven sections' road: sections were moved ahead.
+    EXPECT_GT(Vec3::distance(vc->transform().position(), start), 2300.0f);
+    EXPECT_GT(lowest, 0.5f);
+    EXPECT_EQ(vc->grounded_wheels(), 4);
+    int sections = 0;
+    for (SceneObject* r : world.roots()) sections += r->get_component<MapPooling>() != nullptr;
+    EXPECT_EQ(sections, 7);
+}
+
 // A world with physics, the registries and the loader.
 struct DriveWorld {
     engine::World world;
