@@ -1,8 +1,10 @@
 // Every level can be won: the autopilot drives bus 0 from the spawn to the finish trigger well
-// within the level's time limit, passing every listed checkpoint 15 to 30 s of driving apart.
+// within the level's time limit, upright over every ramp and jump, passing every listed
+// checkpoint 15 to 30 s of driving apart.
 // And the later levels are no stroll: at half throttle the autopilot runs out of time on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/AssetLoader.h"
@@ -34,6 +36,7 @@ struct Outcome {
     double time = 0;                    // game seconds to the finish (or the limit)
     std::vector<double> checkpoint_at;  // when the bus passed each listed checkpoint (< 0: never)
     float lowest = 1e9f;                // lowest height of the bus
+    float worst_tilt = 0;               // degrees, the most the bus leaned or pitched
 };
 
 Outcome drive(int level, float throttle, double limit) {
@@ -55,6 +58,8 @@ Outcome drive(int level, float throttle, double limit) {
         world.frame(1.0f / 60);
         Vec3 p = bus.position();
         out.lowest = std::min(out.lowest, p.y);
+        out.worst_tilt = std::max(
+            out.worst_tilt, std::acos(std::clamp(bus.up().y, -1.0f, 1.0f)) * kRadToDeg);
         for (size_t i = 0; i < info.checkpoints.size(); ++i)
             if (out.checkpoint_at[i] < 0 && Vec3::distance(p, info.checkpoints[i].position) < 7)
                 out.checkpoint_at[i] = world.time();
@@ -73,6 +78,8 @@ TEST_P(LevelAutopilot, WinsWithin90PercentOfTheTimeLimitPassingCheckpoints15To30
     const double limit = 0.9 * kTargetTime[n - 1];
     Outcome r = drive(n, 1.0f, limit);
     ASSERT_TRUE(r.finished) << "Level_" << n << ": no finish within " << limit << " s";
+    // Ramps, jumps and landings never come near tipping the bus.
+    EXPECT_LT(r.worst_tilt, 35) << "Level_" << n;
     ASSERT_FALSE(r.checkpoint_at.empty());
     double last = 0;
     for (size_t i = 0; i < r.checkpoint_at.size(); ++i) {
