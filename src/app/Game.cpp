@@ -227,7 +227,7 @@ int run_game(const Options& o) {
         // The window and its GL context stay open until the process ends: closing the context
         // makes the software GL driver unload and leave memory that leak checkers then report
         // against a module that is gone. Held here, it stays reachable.
-        static frontend::Window* open_until_exit = nullptr;
+        [[maybe_unused]] static frontend::Window* open_until_exit = nullptr;
         open_until_exit = window.release();
     }
     PrefStore::shutdown();
