@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/ScenarioRunner.h"
+#include "app/Services.h"
 #include "engine/runtime/ScriptedInput.h"
 #include "engine/runtime/World.h"
 #include "engine/store/StoreCommit.h"
@@ -20,6 +21,7 @@
 #include "frontend/SdlAudio.h"
 #include "frontend/SdlInput.h"
 #include "frontend/Window.h"
+#include "platform/HostOs.h"
 #include "platform/Log.h"
 #include "platform/PrefStore.h"
 #include "platform/Time.h"
@@ -57,6 +59,7 @@ public:
         : world_(world), window_(window), fe_(fe), input_(input), fixed_(fixed_step), pace_(pace) {}
 
     bool step() override {
+        if (Os::host().quit_requested()) return false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) return false;
@@ -244,7 +247,13 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
 }  // namespace
 
 int run_game(const Options& o) {
-    PrefStore::use_backend(open_store(o.data_dir.empty() ? default_data_dir() : o.data_dir));
+    std::string settings_error;
+    if (!load_game_settings(o.settings, settings_error)) {
+        std::fprintf(stderr, "bus_stunt: %s\n", settings_error.c_str());
+        return 2;
+    }
+    const std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
+    PrefStore::use_backend(open_store(data_dir));
     int status = 0;
     if (o.headless && o.script.empty() && !o.frame_stats) {
         engine::World world;
@@ -258,6 +267,7 @@ int run_game(const Options& o) {
         }
         engine::World world;
         GameSystems systems(world);
+        GameServices services(world, data_dir, !o.headless);
         std::string error;
         if (!load_drive_sandbox(world, drive_options(o), error)) {
             std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());

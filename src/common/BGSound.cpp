@@ -1,6 +1,11 @@
 #include "common/BGSound.h"
 
+#include "platform/Globals.h"
+
 Handle<BGSound> BGSound::instance;
+namespace {
+const GlobalReset reset_instance([] { BGSound::instance.reset(); });
+}
 
 void BGSound::on_create() {
     if (BGSound* first = instance.get(); first && first != this) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "platform/Globals.h"
 #include "platform/Handle.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
@@ -103,6 +104,11 @@ T* Singleton<T>::Instance() {
         return nullptr;
     }
     std::lock_guard<std::recursive_mutex> guard(_lock);
+    // Registered on first use: a fresh start forgets the instance and the quitting flag.
+    static const GlobalReset reset([] {
+        _instance.reset();
+        applicationIsQuitting = false;
+    });
     if (!_instance) {
         std::vector<T*> found = find_objects_of_type<T>();
         _instance = found.empty() ? Handle<T>() : found.front()->template handle<T>();

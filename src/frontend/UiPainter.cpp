@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frontend/AdOverlay.h"
+#include "frontend/WindowAdPresenter.h"
 #include "platform/Log.h"
 
 namespace frontend {
@@ -163,6 +164,11 @@ void UiPainter::gui_commands(int, int h) {
 }
 
 void UiPainter::ad_overlay(int w, int h) {
+    if (WindowAdPresenter::banner_visible()) {
+        Rect b = WindowAdPresenter::banner_rect(w, h);
+        batch_.rect(b, {0.14f, 0.2f, 0.45f, 0.95f});
+        batch_.text("Advertisement", b, b.height * 0.45f, TextAnchor::MiddleCenter, {1, 1, 1, 1});
+    }
     if (!AdOverlay::visible()) return;
     float s = std::min(w / 1280.0f, h / 720.0f);
     batch_.rect({0, 0, static_cast<float>(w), static_cast<float>(h)}, {0, 0, 0, 0.78f});

@@ -4,13 +4,20 @@
 
 namespace BehaviourRegistry {
 namespace {
-std::map<std::string, Factory>& table() {
-    static std::map<std::string, Factory> t;
+std::map<std::string, Entry>& table() {
+    static std::map<std::string, Entry> t;
     return t;
 }
 }  // namespace
-void add(const std::string& class_name, Factory factory) { table()[class_name] = std::move(factory); }
-const Factory* find(const std::string& class_name) {
+void add(const std::string& class_name, Factory factory) {
+    Entry e;
+    e.factory = std::move(factory);
+    table()[class_name] = std::move(e);
+}
+void add_entry(const std::string& class_name, Entry entry) {
+    table()[class_name] = std::move(entry);
+}
+const Entry* find(const std::string& class_name) {
     auto it = table().find(class_name);
     return it == table().end() ? nullptr : &it->second;
 }

@@ -1,5 +1,7 @@
 #include "platform/Audio.h"
 
+#include "platform/Globals.h"
+
 void AudioSource::play() {
     playing_ = clip != nullptr;
     time_ = 0;
@@ -30,6 +32,10 @@ namespace AudioSettings {
 namespace {
 float g_volume = 1.0f;
 bool g_paused = false;
+const GlobalReset reset_settings([] {
+    g_volume = 1.0f;
+    g_paused = false;
+});
 }  // namespace
 float listener_volume() { return g_volume; }
 void set_listener_volume(float v) { g_volume = v < 0 ? 0 : (v > 1 ? 1 : v); }

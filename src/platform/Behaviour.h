@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/Operations.h"
 #include "platform/SceneObject.h"
 #include "platform/Sequence.h"
 
@@ -43,21 +44,29 @@ public:
     virtual void on_disable() {}
     virtual void on_destroy() {}
 
+    // --- Named operations and sequences (see platform/Operations.h) ---
+    // The table of this behaviour's class; DECLARE_OPERATIONS overrides it.
+    virtual const OperationTable& operations() const { return OperationTable::empty(); }
+    // Runs the operation `name` now; a warning naming the class when there is none or the
+    // argument does not suit it. Returns whether it ran.
+    bool call(const std::string& name, OpArg arg = {});
+
     // --- Timed sequences ---
     // Starts `seq` under `name`; it runs at once up to its first wait. Does nothing when this
     // behaviour's object is inactive.
     void start_sequence(const std::string& name, Sequence seq);
-    // Starts a sequence registered under `name`; logs a warning when there is none.
-    void start_sequence(const std::string& name);
-    void register_sequence(const std::string& name, std::function<Sequence()> make);
+    // Starts the sequence the class declares under `name` (with its argument, if it takes one);
+    // a warning naming the class when there is none.
+    void start_sequence(const std::string& name, OpArg arg = {});
+    void start_sequence(const char* name, OpArg arg = {}) { start_sequence(std::string(name), std::move(arg)); }
     // Stops every sequence of that name on this behaviour, also the calling one.
     void stop_sequence(const std::string& name);
     void stop_all_sequences();
     size_t running_sequences(const std::string& name) const;
 
     // --- Delayed calls (by name, in game time) ---
-    void register_operation(const std::string& name, std::function<void()> op);
-    // Calls the operation `name` after `seconds` of game time; a warning if it does not exist.
+    // Calls the class's operation `name` after `seconds` of game time, whether or not the object
+    // is active then; a warning naming the class if there is none.
     void invoke_later(const std::string& name, float seconds);
     void cancel_invoke(const std::string& name);
     void cancel_all_invokes();
@@ -72,6 +81,4 @@ private:
     bool created_ = false;
     bool begun_ = false;
     bool enable_hook_state_ = false;  // whether on_enable ran last (vs on_disable)
-    std::map<std::string, std::function<Sequence()>> sequence_registry_;
-    std::map<std::string, std::function<void()>> operations_;
 };

@@ -1,8 +1,11 @@
 #include "platform/Input.h"
 
+#include "platform/Globals.h"
+
 namespace Input {
 namespace {
 InputState g_state;
+const GlobalReset reset_state([] { g_state = InputState{}; });
 int idx(Key k) { return static_cast<int>(k); }
 }  // namespace
 int touch_count() { return static_cast<int>(g_state.touches.size()); }

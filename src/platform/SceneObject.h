@@ -20,9 +20,15 @@ public:
     SceneObject& object() const { return *object_; }
     Transform& transform() const;
     bool is_destroyed() const { return destroyed_; }
+    // A weak reference to this component as a T; absent, with an error logged, when it is no T.
     template <class T = Component>
-    Handle<T> handle() {
-        return Handle<T>(std::weak_ptr<T>(std::static_pointer_cast<T>(shared_from_this())));
+    Ref<T> handle() {
+        T* as = dynamic_cast<T*>(this);
+        if (!as) {
+            report_wrong_handle_type(ref_detail::readable_type(typeid(T)));
+            return {};
+        }
+        return Ref<T>(as);
     }
     // Name of the concrete class as the engine prints it (set when added by class name).
     virtual std::string type_name() const;
@@ -32,6 +38,7 @@ public:
 private:
     friend class SceneObject;
     friend class WorldAccess;
+    void report_wrong_handle_type(const std::string& wanted) const;
     SceneObject* object_ = nullptr;
     bool destroyed_ = false;
 };
@@ -100,7 +107,9 @@ public:
     // Finds an active object by name, or by a "/"-joined path from a root object. An object
     // whose destruction is pending (it, or an ancestor) is no longer found.
     static SceneObject* find(const std::string& name_or_path);
-    // Destroys at the end of the frame, with its children.
+    // Marks the object (with its children) for destruction; it takes effect at the end of the
+    // frame, when the disable and destroy hooks run and every reference to it starts reading
+    // absent.
     static void destroy(SceneObject* obj);
     static void destroy(Component* component);
     // Keeps a root object (and its children) alive across scene loads.
@@ -128,7 +137,9 @@ public:
 
     bool is_destroyed() const { return destroyed_; }
     bool is_kept() const;
-    Handle<SceneObject> handle() { return Handle<SceneObject>(weak_from_this()); }
+    // The "/"-joined names from the root object down to this one.
+    std::string path() const;
+    Ref<SceneObject> handle() { return Ref<SceneObject>(weak_from_this()); }
 
     template <class T, class... Args>
     T& add_component(Args&&... args) {
@@ -174,7 +185,8 @@ public:
         for (auto* ch : children_) ch->get_components_in_children<T>(out, include_inactive);
     }
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
-    // Removes a component at once (used for audio listeners moved between objects).
+    // Removes a component at the end of the frame, like destroy(component): until then it stays
+    // attached and is still found (audio listeners moved between objects use it).
     void remove_component(Component* c);
 
 private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Globals.h"
 #include "platform/Log.h"
 
 std::shared_ptr<Texture> Texture::solid(Color c, int w, int h) {
@@ -91,10 +92,51 @@ Rect RectTransform::canvas_rect() const {
     return r;
 }
 
+void Button::bind(Component* owner, std::string name, std::function<void(Component&)> call) {
+    if (name.empty() && owner) name = owner->type_name() + " click handler";
+    on_click_.push_back({Ref<Component>(owner), std::move(name), std::move(call)});
+}
+
+bool Button::on_click(Behaviour& owner, const std::string& operation, OpArg arg) {
+    const OperationTable::Operation* op = owner.operations().operation(operation);
+    std::string name = owner.type_name() + "." + operation;
+    if (!op) {
+        Log::warning("No operation named \"" + operation + "\" on " + owner.type_name() +
+                     "; the click binding is ignored.");
+        return false;
+    }
+    if (!fit_argument(arg, op->arg)) {
+        Log::warning(name + " takes " + describe(op->arg) + ", not " + describe(kind_of(arg)) +
+                     "; the click binding is ignored.");
+        return false;
+    }
+    bind(&owner, name, [op, arg](Component& o) { op->call(static_cast<Behaviour&>(o), arg); });
+    return true;
+}
+
+void Button::add_listener(Component& owner, std::function<void()> handler) {
+    bind(&owner, owner.type_name() + " listener",
+         [h = std::move(handler)](Component&) { h(); });
+}
+
+std::vector<std::string> Button::binding_names() const {
+    std::vector<std::string> out;
+    for (auto& b : on_click_) {
+        Component* o = b.owner.get();
+        out.push_back((o ? o->object().path() : std::string("(gone)")) + ":" + b.name);
+    }
+    return out;
+}
+
 bool Button::click() {
     if (!interactable || !object().active_in_hierarchy()) return false;
     auto handlers = on_click_;  // a handler may change the listeners
-    for (auto& h : handlers) h();
+    for (auto& h : handlers) {
+        Component* owner = h.owner.get();
+        if (!owner) continue;  // its owner is gone: the binding is a no-op
+        run_step([&] { return "Button \"" + object().path() + "\" -> " + h.name; },
+                 [&] { h.call(*owner); });
+    }
     return true;
 }
 
@@ -113,6 +155,11 @@ void label(const Rect& r, const std::string& text) {
 void draw_texture(const Rect& r, std::shared_ptr<Texture> t) {
     g_commands.push_back({Command::Kind::Texture, r, "", std::move(t), g_color, g_depth});
 }
+const GlobalReset reset_gui([] {
+    g_commands.clear();
+    g_color = {1, 1, 1, 1};
+    g_depth = 0;
+});
 void set_color(Color c) { g_color = c; }
 Color color() { return g_color; }
 void set_depth(int d) { g_depth = d; }
@@ -124,6 +171,10 @@ void clear_commands() { g_commands.clear(); }
 namespace Screen {
 namespace {
 int g_w = 1280, g_h = 720;
+const GlobalReset reset_size([] {
+    g_w = 1280;
+    g_h = 720;
+});
 }
 int width() { return g_w; }
 int height() { return g_h; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Behaviour.h"
 #include "platform/SceneObject.h"
 
 // Pixels in RGBA8, from a file, the network or a solid colour.
@@ -83,6 +84,12 @@ public:
     std::shared_ptr<Texture> texture;
 };
 
+// A button's click handlers are bound to an owner: once the owner is destroyed its handlers
+// are skipped, so a handler never runs on a destroyed panel.
+//
+//     retry->on_click(this, &TimeUp_Panel::RetryClick);
+//     level->on_click(this, &LevelPanel::PlayLevel, 3);
+//     button->on_click(*panel, "RetryClick");  // by name, as scene files bind
 class Button : public Component {
 public:
     bool interactable = true;
@@ -90,13 +97,44 @@ public:
     Color pressed_color{0.78f, 0.78f, 0.78f, 1};
     Color disabled_color{0.78f, 0.78f, 0.78f, 0.5f};
     bool pressed = false;  // held down by a pointer (set by the front end)
-    void add_listener(std::function<void()> handler) { on_click_.push_back(std::move(handler)); }
+
+    template <class T, class B>
+        requires std::is_base_of_v<B, T> && std::is_base_of_v<Component, T>
+    void on_click(T* owner, void (B::*fn)()) {
+        bind(owner, "", [fn](Component& o) {
+            (static_cast<T&>(o).*fn)();
+        });
+    }
+    template <class T, class B, class A, class V>
+        requires std::is_base_of_v<B, T> && std::is_base_of_v<Component, T>
+    void on_click(T* owner, void (B::*fn)(A), V arg) {
+        bind(owner, "", [fn, a = std::remove_cvref_t<A>(std::move(arg))](Component& o) {
+                 (static_cast<T&>(o).*fn)(a);
+             });
+    }
+    // Binds the operation `operation` of the owner's class; false (and nothing bound) when the
+    // class has no such operation or the argument does not suit it.
+    bool on_click(Behaviour& owner, const std::string& operation, OpArg arg = {});
+    // Any handler, run while `owner` exists.
+    void add_listener(Component& owner, std::function<void()> handler);
     void remove_all_listeners() { on_click_.clear(); }
-    // A completed press: runs the handlers when interactable and active; returns whether it ran.
+    size_t listener_count() const { return on_click_.size(); }
+    // "Canvas/Panel:TimeUp_Panel.RetryClick" for each binding (diagnostics, scene docs); a
+    // binding made in code by member function reads "Canvas/Panel:TimeUp_Panel click handler".
+    std::vector<std::string> binding_names() const;
+
+    // A completed press: runs the handlers of owners that still exist when interactable and
+    // active; returns whether it ran.
     bool click();
 
 private:
-    std::vector<std::function<void()>> on_click_;
+    struct Binding {
+        Ref<Component> owner;
+        std::string name;  // "<Class>.<Operation>", or "<Class> click handler"
+        std::function<void(Component&)> call;
+    };
+    void bind(Component* owner, std::string name, std::function<void(Component&)> call);
+    std::vector<Binding> on_click_;
 };
 
 // The immediate-mode GUI pass: behaviours call these from on_gui(); the front end draws the

@@ -23,8 +23,21 @@ public:
 };
 
 namespace VehiclePackage {
-void set_run_state(VehicleRunState* state);  // null removes it
-VehicleRunState* run_state();
+// The state is held weakly: once its owner is gone (the play scene replaced) the package reads
+// no run state and drives freely, so it never consults a destroyed manager.
+void set_run_state(std::weak_ptr<VehicleRunState> state);
+// A scene component that is its own run state (the play-scene manager passes `this`).
+template <class T>
+    requires std::is_base_of_v<Component, T> && std::is_base_of_v<VehicleRunState, T>
+void set_run_state(T* component) {
+    std::weak_ptr<VehicleRunState> w;
+    if (component)
+        if (auto owner = component->weak_from_this().lock())
+            w = std::shared_ptr<VehicleRunState>(owner, component);
+    set_run_state(std::move(w));
+}
+void clear_run_state();
+VehicleRunState* run_state();  // null when none is installed or its owner is gone
 }  // namespace VehiclePackage
 
 // Handling values of a bus (data files give them per bus).

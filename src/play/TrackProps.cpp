@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Assets.h"
+#include "platform/Globals.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
 
@@ -20,13 +21,20 @@ void Rotate_Fan::on_update() { transform().rotate(Vec3::forward(), 25 * Time::de
 bool Rotate_Round::Rotate = true;
 int Rotate_Round::colliderName = 2;
 
+namespace {
+const GlobalReset reset_round([] { Rotate_Round::ResetShared(); });
+}
+
 void Rotate_Round::ResetShared() {
     Rotate = true;
     colliderName = 2;
 }
 
+void Rotate_Round::declare_operations(OperationsOf<Rotate_Round>& ops) {
+    ops.operation("StartRound", &Rotate_Round::StartRound);
+}
+
 void Rotate_Round::on_create() {
-    register_operation("StartRound", [this] { StartRound(); });
     // The first piece of a new set starts the shared state afresh.
     for (Rotate_Round* other : find_objects_of_type<Rotate_Round>(true))
         if (other != this && other->has_been_created()) return;

@@ -28,6 +28,8 @@ public:
 // A round platform piece named "1".."4". All pieces turn while the shared flag is on; the piece
 // whose number is expected next meeting a stop marker (tagged "Round") stops them all for 3 s.
 class Rotate_Round : public Behaviour {
+    DECLARE_OPERATIONS(Rotate_Round)
+
 public:
     float Value = -30;  // degrees per second about local z
 

@@ -11,6 +11,7 @@
 #include "platform/Render.h"
 #include "platform/Vehicle.h"
 #include "play/TrackProps.h"
+#include "scenes/SceneRegistry.h"
 #include "scenes/ScriptedDriving.h"
 
 namespace {
@@ -51,13 +52,11 @@ SceneObject* load_asset(const std::string& path, std::string& error) {
 
 bool is_endless(const std::string& track) { return track.rfind("Endless/", 0) == 0; }
 
-void build_scene(BuildState& st) {
+// The post-load step of "DriveSandbox": the file holds the light, the chase camera and the
+// driving controls; the track and the bus come from the options.
+void add_track_and_bus(BuildState& st, const std::vector<SceneObject*>& roots) {
     // A new play scene starts the round pieces' shared state afresh.
     Rotate_Round::ResetShared();
-
-    SceneObject* sun = SceneObject::create("Sun").get();
-    sun->transform().set_euler_angles({50, -30, 0});
-    sun->add_component<DirectionalLight>();
 
     if (is_endless(st.options.track)) {
         // The whole ring, named 0..6 as the play scene names it, anchors found afterwards.
@@ -84,14 +83,8 @@ void build_scene(BuildState& st) {
         return;
     }
 
-    SceneObject* cam = SceneObject::create("Main Camera").get();
-    cam->transform().set_position(kSpawn + Vec3{0, 4, -10});
-    cam->add_component<Camera>();
-    auto& follow = cam->add_component<VehicleCamera>();
-    follow.SetTarget(bus);
-
-    SceneObject* controls = SceneObject::create("Driving Controls").get();
-    controls->add_component<DrivingControls>();
+    for (SceneObject* r : roots)
+        if (auto* follow = r->get_component<VehicleCamera>()) follow->SetTarget(bus);
 
     if (st.drive_by_script) {
         auto& driver = bus->add_component<ScriptedDriver>();
@@ -130,8 +123,21 @@ bool load_drive_sandbox(engine::World& world, const DriveOptions& options, std::
         world.add_system(owner.physics.get());
     }
 
-    world.register_scene("DriveSandbox", [st] { build_scene(*st); });
+    auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
+    if (!loader) {
+        error = "the driving sandbox needs the asset loader";
+        return false;
+    }
+    register_scenes(world, *loader,
+                    {{"DriveSandbox", [st](const std::vector<SceneObject*>& roots) {
+                          add_track_and_bus(*st, roots);
+                      }}});
+    if (!world.scene_exists("DriveSandbox")) {
+        error = loader->file_of("Scenes/DriveSandbox") + ": file not found";
+        return false;
+    }
     world.load_now("DriveSandbox");
+    if (st->error.empty() && !loader->last_error().empty()) st->error = loader->last_error();
     if (!st->error.empty()) {
         error = st->error;
         return false;

@@ -31,18 +31,14 @@ class StoreProbe : public Behaviour {
 };
 
 // The sample data, with a StoreProbe on every track copied.
-class ProbedAssets : public AssetProvider {
+class ProbedAssets : public engine::AssetLoader {
   public:
-    SceneObject* instantiate(const std::string& path) override {
-        std::string error;
-        SceneObject* o = real_.instantiate(path, error);
+    using engine::AssetLoader::instantiate;
+    SceneObject* instantiate(const std::string& path, std::string& error) override {
+        SceneObject* o = engine::AssetLoader::instantiate(path, error);
         if (o && path.rfind("Maps/", 0) == 0) o->add_component<StoreProbe>();
         return o;
     }
-    bool exists(const std::string& path) const override { return real_.exists(path); }
-
-  private:
-    engine::AssetLoader real_;
 };
 
 TEST(HeadlessRun, CommitsTheStoreAtTheEndOfEveryFrame) {

@@ -30,7 +30,7 @@ inline Button& add_button(Transform& parent, const std::string& name, Vec2 pos, 
     add_rect(*o, pos, {200, 80});
     o->add_component<Image>().color = c;
     auto& b = o->add_component<Button>();
-    b.add_listener([counter] { ++*counter; });
+    b.add_listener(b, [counter] { ++*counter; });
     SceneObject* label = SceneObject::create("Label", &o->transform()).get();
     auto& lrt = label->add_component<RectTransform>();
     lrt.anchor_min = {0, 0};

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "UiScene.h"
+#include "engine/assets/AssetLoader.h"
+#include "harness/DemoPanel.h"
 #include "frontend/Frontend.h"
 #include "frontend/PointerSystem.h"
 #include "frontend/SdlInput.h"
@@ -221,6 +223,58 @@ TEST_F(WindowTest, MissingFontWarnsWithItsNameAndLabelsStillShow) {
         else
             EXPECT_EQ(lit, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The panel scene of the scene-file tests, drawn: what the file says is what shows.
+TEST_F(WindowTest, DrawsThePanelSceneAsItsFileLaysItOut) {
+    game_test::register_demo_classes();
+    frontend::Frontend fe(*window);
+    engine::World world;
+    std::string error;
+    ASSERT_TRUE(fe.init(error)) << error;
+    world.add_system(&fe);
+    engine::AssetLoader loader(game_test::test_data_dir());
+    std::vector<SceneObject*> roots;
+    ASSERT_TRUE(loader.instantiate_scene("Scenes/PanelDemo", roots, error)) << error;
+    world.run_frames(1);
+    SceneObject* canvas = roots[1];
+    canvas->transform().find("OpenButton")->object().get_component<Button>()->click();
+    canvas->transform().find("BonusButton")->object().get_component<Button>()->click();
+    world.run_frames(40);  // the open clip is over
+
+    std::string path = (std::filesystem::temp_directory_path() / "bus_fe_panel_scene.png").string();
+    fe.request_screenshot(path);
+    world.frame(1.0f / 60);
+    ASSERT_TRUE(fe.last_screenshot_ok());
+    Picture pic = load_png(path);
+    if (!getenv("BUS_KEEP_TEST_PICTURES")) std::filesystem::remove(path);
+    ASSERT_EQ(pic.w, 1280);
+
+    auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(got[i] - want[i]) > 12) return false;
+        return true;
+    };
+    // The panel's texture (border and inside), the filled time bar.
+    EXPECT_TRUE(near(pic.at(325, 320), {220, 230, 255})) << "panel border";
+    EXPECT_TRUE(near(pic.at(640, 480), {30, 40, 90})) << "panel inside";
+    EXPECT_TRUE(near(pic.at(420, 230), {51, 230, 77})) << "time bar, filled part";
+    EXPECT_TRUE(near(pic.at(860, 230), {26, 26, 26})) << "time bar, empty part";
+    // Stars from the texture: the third one tinted grey.
+    EXPECT_TRUE(near(pic.at(520, 310), {255, 200, 30})) << "first star";
+    EXPECT_TRUE(near(pic.at(760, 310), {102, 80, 12})) << "tinted third star";
+    // The raw image's four quadrants, the buttons' colours.
+    EXPECT_TRUE(near(pic.at(390, 400), {230, 60, 60})) << "poster, upper left";
+    EXPECT_TRUE(near(pic.at(450, 460), {240, 220, 60})) << "poster, lower right";
+    EXPECT_TRUE(near(pic.at(90, 610), {51, 179, 77})) << "Open button";
+    EXPECT_TRUE(near(pic.at(660, 425), {64, 115, 230})) << "Retry button";
+    EXPECT_TRUE(near(pic.at(1000, 610), {204, 102, 26})) << "+5 button";
+    EXPECT_TRUE(near(pic.at(30, 45), {255, 217, 51}) || near(pic.at(33, 40), {255, 217, 51}))
+        << "the coin label shows the 5 the bonus button added";
 }
 
 }  // namespace

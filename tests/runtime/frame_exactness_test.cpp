@@ -73,6 +73,8 @@ constexpr uint64_t kActFrame = 3;
 
 // Runs `act` once, at the place `where` of frame 3 (scene begin and contacts: the first one).
 class Actor : public Behaviour {
+    DECLARE_OPERATIONS(Actor)
+
   public:
     Where where = Where::Update;
     std::function<void()> act;
@@ -87,9 +89,6 @@ class Actor : public Behaviour {
     }
     bool due() const { return !done && Time::frame_count() >= kActFrame; }
 
-    void on_create() override {
-        register_operation("Act", [this] { fire(); });
-    }
     void on_begin() override {
         if (where == Where::Begin) fire();
         if (where == Where::Sequence) start_sequence("Act", Waiting());
@@ -122,6 +121,8 @@ class Actor : public Behaviour {
     }
 };
 
+void Actor::declare_operations(OperationsOf<Actor>& ops) { ops.operation("Act", &Actor::fire); }
+
 // Clicks a button at the start of frame 3, as the pointer system does for a tap.
 class ButtonPress : public engine::WorldSystem {
   public:
@@ -144,7 +145,7 @@ struct Stage {
         actor->where = where;
         if (where == Where::Button) {
             auto& b = zone->add_component<Button>();
-            b.add_listener([a = actor] { a->fire(); });
+            b.add_listener(*actor, [a = actor] { a->fire(); });
             press.button = &b;
         }
         world.add_system(&press);
@@ -381,7 +382,7 @@ TEST(CreationInsideTheCall, WhoeverCopiesATemplateFindsEverythingItBroughtCreate
          [](LoopWorld& w) {
              w.frames(1);
              auto& b = SceneObject::create("button").get()->add_component<Button>();
-             b.add_listener([] { copy_and_check("a button handler"); });
+             b.add_listener(b, [] { copy_and_check("a button handler"); });
              b.click();
          }},
         {"every frame",

@@ -68,7 +68,7 @@ TEST(UiModel, ButtonsClickOnlyWhenInteractableAndActive) {
     auto* o = SceneObject::create("button").get();
     auto& b = o->add_component<Button>();
     int clicks = 0;
-    b.add_listener([&] { ++clicks; });
+    b.add_listener(b, [&] { ++clicks; });
     EXPECT_TRUE(b.click());
     b.interactable = false;
     EXPECT_FALSE(b.click());

@@ -8,8 +8,11 @@
 namespace {
 
 class Seq : public Behaviour {
+    DECLARE_OPERATIONS(Seq)
+
 public:
     std::vector<std::string> log;
+    Sequence Known() { return Steps(1, 1); }
     Sequence Steps(float first, float second) {
         log.push_back("start@" + std::to_string(Time::frame_count()));
         co_await wait_seconds(first);
@@ -36,6 +39,8 @@ public:
     }
     int ticks = 0;
 };
+
+void Seq::declare_operations(OperationsOf<Seq>& ops) { ops.sequence("Known", &Seq::Known); }
 
 struct Sequences : ::testing::Test {
     engine::World world;
@@ -133,7 +138,6 @@ TEST_F(Sequences, UnknownNamedSequenceIsAWarning) {
     seq.start_sequence("NoSuchSequence");
     EXPECT_EQ(log.count(LogLevel::Warning), 1u);
     EXPECT_TRUE(log.contains("NoSuchSequence"));
-    seq.register_sequence("Known", [this] { return seq.Steps(1, 1); });
     seq.start_sequence("Known");
     EXPECT_EQ(seq.log.size(), 1u);
 }
@@ -146,10 +150,17 @@ TEST_F(Sequences, DestructionEndsSequences) {
 }
 
 class Caller : public Behaviour {
+    DECLARE_OPERATIONS(Caller)
+
 public:
     int calls = 0;
-    void on_create() override { register_operation("Ping", [this] { ++calls; }); }
+    int* counted = nullptr;
+    void Ping() { ++calls; }
+    void Count() { ++*counted; }
 };
+void Caller::declare_operations(OperationsOf<Caller>& ops) {
+    ops.operation("Ping", &Caller::Ping).operation("Count", &Caller::Count);
+}
 
 struct DelayedCalls : ::testing::Test {
     engine::World world;
@@ -187,7 +198,7 @@ TEST_F(DelayedCalls, SurviveDeactivationButNotDestruction) {
     EXPECT_EQ(c.calls, 1);
     obj->set_active(true);
     int after_destroy = 0;  // the behaviour itself is gone once destroyed
-    c.register_operation("Count", [&after_destroy] { ++after_destroy; });
+    c.counted = &after_destroy;
     c.invoke_later("Count", 0.2f);
     SceneObject::destroy(obj);
     world.run_frames(30);

@@ -17,8 +17,8 @@ float orbit_yaw(const VehicleCamera& cam, const SceneObject& target) {
 }
 
 TEST(VehicleCamera, FollowsTheTargetsYawSmoothlyAndLooksBack) {
-    FakeRunState rs;
-    VehiclePackage::set_run_state(&rs);
+    auto rs = std::make_shared<FakeRunState>();
+    VehiclePackage::set_run_state(rs);
     engine::World w;
     SceneObject* target;
     VehicleCamera* cam;
@@ -50,7 +50,7 @@ TEST(VehicleCamera, FollowsTheTargetsYawSmoothlyAndLooksBack) {
     EXPECT_NEAR(last, 90, 1);
 
     // Look-back: the key in any mode; a stopped run only in third-person mode.
-    rs.over = true;
+    rs->over = true;
     EXPECT_FALSE(cam->looking_back());
     cam->ChangeCamera(VehicleCamera::Mode::ThirdPerson);
     EXPECT_TRUE(cam->looking_back());
@@ -58,11 +58,11 @@ TEST(VehicleCamera, FollowsTheTargetsYawSmoothlyAndLooksBack) {
     EXPECT_NEAR(orbit_yaw(*cam, *target), -90, 1);  // 90 + 180, the view from the front
     Vec3 cam_pos = cam->transform().position();
     EXPECT_GT(cam_pos.x, target->transform().position().x + cam->distance * 0.95f);  // in front
-    rs.present = false;  // without a manager only the key decides
+    rs->present = false;  // without a manager only the key decides
     EXPECT_FALSE(cam->looking_back());
     cam->look_back_key = true;
     EXPECT_TRUE(cam->looking_back());
-    VehiclePackage::set_run_state(nullptr);
+    VehiclePackage::clear_run_state();
 }
 
 class Fields : public FieldReader {
@@ -113,7 +113,7 @@ TEST(VehicleSetup, RegisteredControllerTakesTuningAndRejectsNonsense) {
         f.floats[c.field] = c.value;
         SceneObject* o = SceneObject::create("Bus").get();
         auto& vc =
-            static_cast<VehicleController&>((*BehaviourRegistry::find("VehicleController"))(*o, f));
+            static_cast<VehicleController&>(BehaviourRegistry::find("VehicleController")->factory(*o, f));
         EXPECT_EQ(f.rejected.empty(), c.ok);
         VehicleTuning defaults;
         if (std::string(c.field) == "mass") {

@@ -11,9 +11,9 @@ namespace {
 
 // Installs a run state for one test and removes it afterwards.
 struct RunStateScope {
-    FakeRunState state;
-    RunStateScope() { VehiclePackage::set_run_state(&state); }
-    ~RunStateScope() { VehiclePackage::set_run_state(nullptr); }
+    std::shared_ptr<FakeRunState> state = std::make_shared<FakeRunState>();
+    RunStateScope() { VehiclePackage::set_run_state(state); }
+    ~RunStateScope() { VehiclePackage::clear_run_state(); }
 };
 
 // Records the bus's velocity in its every-frame hook; created before the controller, so it runs
@@ -205,7 +205,7 @@ TEST(VehicleController, RunOverIgnoresInputAndEasesTheVelocityToZero) {
     EXPECT_EQ(b.vc->gas_input, 1);  // the keys drive while the run is on
     EXPECT_GT(b.vc->speed_kmh(), 20);
 
-    scope.state.over = true;
+    scope.state->over = true;
     s.world.run_frames(1);
     float dt = Time::delta_time();
     EXPECT_EQ(b.rb->velocity(), Vec3::lerp(probe->seen, Vec3{}, 2 * dt));
@@ -215,14 +215,14 @@ TEST(VehicleController, RunOverIgnoresInputAndEasesTheVelocityToZero) {
     EXPECT_EQ(b.vc->gas_input, 0);  // W is still held
     EXPECT_LT(b.vc->speed_kmh(), 1);
 
-    scope.state.over = false;  // a resume hands control back
+    scope.state->over = false;  // a resume hands control back
     s.world.run_frames(1);
     EXPECT_EQ(b.vc->gas_input, 1);
 }
 
 TEST(VehicleController, WithoutAManagerNoInputIsRead) {
     RunStateScope scope;
-    scope.state.present = false;
+    scope.state->present = false;
     Drive d;
     d.b.vc->external_input = false;
     d.input.press(Key::W);

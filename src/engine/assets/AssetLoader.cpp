@@ -1,6 +1,7 @@
 #include "engine/assets/AssetLoader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -8,8 +9,11 @@
 #include <sstream>
 
 #include "engine/runtime/World.h"
+#include "platform/Animation.h"
+#include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "platform/Ui.h"
 
 using nlohmann::json;
 
@@ -107,6 +111,12 @@ Vec3 read_vec3(const json& j, const std::string& ptr) {
             read_number(j[2], at(ptr, 2))};
 }
 
+Vec2 read_vec2(const json& j, const std::string& ptr) {
+    if (!j.is_array() || j.size() != 2)
+        throw DataError{ptr, "expected an array of 2 numbers, got " + type_name(j)};
+    return {read_number(j[0], at(ptr, 0)), read_number(j[1], at(ptr, 1))};
+}
+
 Color read_color(const json& j, const std::string& ptr) {
     if (!j.is_array() || (j.size() != 3 && j.size() != 4))
         throw DataError{ptr, "expected a colour [r, g, b] or [r, g, b, a], got " + type_name(j)};
@@ -180,8 +190,80 @@ struct BehaviourEntry {
     std::string class_pointer;  // of the class name
 };
 
+struct RectSpec {
+    Vec2 size{100, 100}, pivot{0.5f, 0.5f}, anchor_min{0.5f, 0.5f}, anchor_max{0.5f, 0.5f};
+    Vec2 position{};
+};
+
+struct CanvasSpec {
+    Vec2 reference_resolution{1280, 720};
+    float match = 0.5f;
+    int sort_order = 0;
+};
+
+struct TextSpec {
+    std::string text;
+    int font_size = 28;
+    Color color{1, 1, 1, 1};
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool bold = false;
+};
+
+// An image or a raw image.
+struct ImageSpec {
+    Color color{1, 1, 1, 1};
+    std::shared_ptr<Texture> texture;
+    bool filled = false;
+    float fill = 1;
+    bool raycast_target = true;
+};
+
+// "<path>:<Class>.<Operation>" with its optional argument.
+struct BindingSpec {
+    std::string path, cls, operation, pointer;
+    OpArg arg;
+};
+
+struct ButtonSpec {
+    bool interactable = true;
+    std::vector<BindingSpec> on_click;
+};
+
+struct AnimationSpec {
+    std::vector<AnimationClip> clips;
+    std::string default_clip;
+    bool play_automatically = true;
+};
+
+struct AudioSourceSpec {
+    std::string clip;
+    float length = 1, volume = 1, pitch = 1;
+    bool loop = false, play_automatically = false;
+};
+
+struct CameraSpec {
+    float field_of_view = 60, near_clip = 0.3f, far_clip = 1500;
+    int depth = 0;
+    Color background{0.55f, 0.75f, 0.95f, 1};
+};
+
+struct LightSpec {
+    Color color{1, 0.97f, 0.9f, 1};
+    float intensity = 1;
+};
+
 struct NodeSpec {
     std::string name, tag = "Untagged", pointer;
+    std::optional<RectSpec> rect;
+    std::optional<CanvasSpec> canvas;
+    std::optional<TextSpec> text;
+    std::optional<ImageSpec> image, raw_image;
+    std::optional<ButtonSpec> button;
+    std::optional<AnimationSpec> animation;
+    std::optional<AudioSourceSpec> audio_source;
+    std::optional<CameraSpec> camera;
+    std::optional<LightSpec> light;
+    bool audio_listener = false;
     bool active = true;
     int layer = 0;
     Vec3 position{}, rotation{}, scale{1, 1, 1};
@@ -196,9 +278,39 @@ struct NodeSpec {
 
 }  // namespace
 
+// Image files by asset path, decoded once per loader.
+struct AssetLoader::TextureCache {
+    std::string root;
+    std::map<std::string, std::shared_ptr<Texture>> textures;
+    // The texture of an image file under the root; null with `error` set when it cannot load.
+    std::shared_ptr<Texture> get(const std::string& path, std::string& error) {
+        if (auto it = textures.find(path); it != textures.end()) return it->second;
+        if (path.empty() || path.find("..") != std::string::npos || path[0] == '/') {
+            error = "not a valid asset path \"" + path + "\"";
+            return nullptr;
+        }
+        const std::string file = root + "/" + path;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            error = "no image file \"" + path + "\" under the assets folder";
+            return nullptr;
+        }
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        auto t = Texture::from_encoded(bytes, file, error);
+        if (!t) {
+            error = "\"" + path + "\" is " + error;
+            return nullptr;
+        }
+        textures[path] = t;
+        return t;
+    }
+};
+
 struct AssetLoader::Template {
     std::string path, file;
-    NodeSpec root;
+    NodeSpec root;                // a template's one root
+    std::vector<NodeSpec> roots;  // a scene file's roots
+    bool is_scene = false;
     std::map<std::string, std::shared_ptr<Material>> materials;
     LevelInfo level;
     std::string copy_error;  // a behaviour field error found by an earlier copy
@@ -208,10 +320,11 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(AssetLoader::Template& t) : t_(t) {}
+    Parser(AssetLoader::Template& t, AssetLoader::TextureCache& textures)
+        : t_(t), textures_(textures) {}
 
     void document(const json& doc) {
-        check_keys(doc, "", {"root", "materials", "checkpoints", "reward"});
+        check_keys(doc, "", {"root", "roots", "materials", "checkpoints", "reward"});
         if (doc.contains("materials")) {
             const json& m = doc["materials"];
             if (!m.is_object()) throw DataError{"/materials", "expected an object of name: colour"};
@@ -238,17 +351,37 @@ public:
             t_.level.reward = read_int(doc["reward"], "/reward");
             if (t_.level.reward < 0) throw DataError{"/reward", "must not be negative"};
         }
+        if (doc.contains("roots")) {
+            // A scene file: several roots with distinct names.
+            if (doc.contains("root")) throw DataError{"/root", "give either \"root\" or \"roots\""};
+            const json& rs = doc["roots"];
+            if (!rs.is_array() || rs.empty())
+                throw DataError{"/roots", "expected a non-empty array of objects"};
+            t_.is_scene = true;
+            t_.roots.resize(rs.size());
+            std::set<std::string> names;
+            for (size_t i = 0; i < rs.size(); ++i) {
+                node(rs[i], at("/roots", i), t_.roots[i]);
+                if (!names.insert(t_.roots[i].name).second)
+                    throw DataError{at(at("/roots", i), "name"),
+                                    "two roots are named \"" + t_.roots[i].name + "\""};
+            }
+            return;
+        }
         if (!doc.contains("root")) throw DataError{"", "missing \"root\" object"};
         node(doc["root"], "/root", t_.root);
     }
 
 private:
     AssetLoader::Template& t_;
+    AssetLoader::TextureCache& textures_;
 
     void node(const json& j, const std::string& p, NodeSpec& n) {
         check_keys(j, p,
                    {"name", "tag", "active", "layer", "position", "rotation", "scale", "shape",
-                    "collider", "rigidbody", "wheel", "particles", "behaviours", "children"});
+                    "collider", "rigidbody", "wheel", "particles", "behaviours", "children",
+                    "rect", "canvas", "text", "image", "raw_image", "button", "animation",
+                    "audio_source", "audio_listener", "camera", "light"});
         n.pointer = p;
         if (!j.contains("name")) throw DataError{p, "an object needs a \"name\""};
         n.name = read_string(j["name"], at(p, "name"));
@@ -271,6 +404,25 @@ private:
         if (j.contains("rigidbody")) n.body = body(j["rigidbody"], at(p, "rigidbody"));
         if (j.contains("wheel")) n.wheel = wheel(j["wheel"], at(p, "wheel"));
         if (j.contains("particles")) n.particles = particles(j["particles"], at(p, "particles"));
+        if (j.contains("rect")) n.rect = rect(j["rect"], at(p, "rect"));
+        if (j.contains("canvas")) n.canvas = canvas(j["canvas"], at(p, "canvas"));
+        if (j.contains("text")) n.text = text(j["text"], at(p, "text"));
+        if (j.contains("image")) n.image = image(j["image"], at(p, "image"), true);
+        if (j.contains("raw_image")) n.raw_image = image(j["raw_image"], at(p, "raw_image"), false);
+        if (n.image && n.raw_image)
+            throw DataError{at(p, "raw_image"), "an object has either an image or a raw image"};
+        if (j.contains("text") && (n.image || n.raw_image))
+            throw DataError{at(p, "text"), "a text and an image need objects of their own"};
+        if (j.contains("button")) n.button = button(j["button"], at(p, "button"));
+        if (j.contains("animation")) n.animation = animation(j["animation"], at(p, "animation"));
+        if (j.contains("audio_source"))
+            n.audio_source = audio_source(j["audio_source"], at(p, "audio_source"));
+        if (j.contains("audio_listener"))
+            n.audio_listener = read_bool(j["audio_listener"], at(p, "audio_listener"));
+        if (j.contains("camera")) n.camera = camera(j["camera"], at(p, "camera"));
+        if (j.contains("light")) n.light = light(j["light"], at(p, "light"));
+        if ((n.canvas || n.text || n.image || n.raw_image || n.button) && !n.rect && !n.canvas)
+            throw DataError{p, "a UI element needs a \"rect\""};
         if (j.contains("behaviours")) {
             const json& bs = j["behaviours"];
             std::string bp = at(p, "behaviours");
@@ -299,6 +451,237 @@ private:
             n.children.resize(cs.size());
             for (size_t i = 0; i < cs.size(); ++i) node(cs[i], at(cp, i), n.children[i]);
         }
+    }
+
+    static float unit(float v, const std::string& ptr) {
+        if (v < 0 || v > 1) throw DataError{ptr, "must be between 0 and 1"};
+        return v;
+    }
+
+    RectSpec rect(const json& j, const std::string& p) {
+        check_keys(j, p, {"size", "pivot", "anchor_min", "anchor_max", "position"});
+        RectSpec r;
+        if (j.contains("size")) r.size = read_vec2(j["size"], at(p, "size"));
+        if (j.contains("pivot")) r.pivot = read_vec2(j["pivot"], at(p, "pivot"));
+        if (j.contains("anchor_min")) r.anchor_min = read_vec2(j["anchor_min"], at(p, "anchor_min"));
+        if (j.contains("anchor_max")) r.anchor_max = read_vec2(j["anchor_max"], at(p, "anchor_max"));
+        if (j.contains("position")) r.position = read_vec2(j["position"], at(p, "position"));
+        return r;
+    }
+
+    CanvasSpec canvas(const json& j, const std::string& p) {
+        check_keys(j, p, {"reference_resolution", "match", "sort_order"});
+        CanvasSpec c;
+        if (j.contains("reference_resolution")) {
+            std::string rp = at(p, "reference_resolution");
+            c.reference_resolution = read_vec2(j["reference_resolution"], rp);
+            positive(c.reference_resolution.x, at(rp, 0));
+            positive(c.reference_resolution.y, at(rp, 1));
+        }
+        if (j.contains("match")) c.match = unit(read_number(j["match"], at(p, "match")), at(p, "match"));
+        if (j.contains("sort_order")) c.sort_order = read_int(j["sort_order"], at(p, "sort_order"));
+        return c;
+    }
+
+    TextSpec text(const json& j, const std::string& p) {
+        check_keys(j, p, {"text", "font_size", "color", "alignment", "bold"});
+        TextSpec t;
+        if (j.contains("text")) t.text = read_string(j["text"], at(p, "text"));
+        if (j.contains("font_size")) {
+            t.font_size = read_int(j["font_size"], at(p, "font_size"));
+            if (t.font_size < 1 || t.font_size > 500)
+                throw DataError{at(p, "font_size"), "must be between 1 and 500"};
+        }
+        if (j.contains("color")) t.color = read_color(j["color"], at(p, "color"));
+        if (j.contains("bold")) t.bold = read_bool(j["bold"], at(p, "bold"));
+        if (j.contains("alignment")) {
+            static const std::map<std::string, TextAnchor> names = {
+                {"upper_left", TextAnchor::UpperLeft},     {"upper_center", TextAnchor::UpperCenter},
+                {"upper_right", TextAnchor::UpperRight},   {"middle_left", TextAnchor::MiddleLeft},
+                {"middle_center", TextAnchor::MiddleCenter}, {"middle_right", TextAnchor::MiddleRight},
+                {"lower_left", TextAnchor::LowerLeft},     {"lower_center", TextAnchor::LowerCenter},
+                {"lower_right", TextAnchor::LowerRight}};
+            std::string a = read_string(j["alignment"], at(p, "alignment"));
+            auto it = names.find(a);
+            if (it == names.end())
+                throw DataError{at(p, "alignment"),
+                                "unknown alignment \"" + a + "\" (upper_left ... lower_right)"};
+            t.alignment = it->second;
+        }
+        return t;
+    }
+
+    ImageSpec image(const json& j, const std::string& p, bool sprite_image) {
+        if (sprite_image)
+            check_keys(j, p, {"color", "texture", "type", "fill", "raycast_target"});
+        else
+            check_keys(j, p, {"color", "texture", "raycast_target"});
+        ImageSpec im;
+        if (j.contains("color")) im.color = read_color(j["color"], at(p, "color"));
+        if (j.contains("raycast_target"))
+            im.raycast_target = read_bool(j["raycast_target"], at(p, "raycast_target"));
+        if (j.contains("texture")) {
+            std::string path = read_string(j["texture"], at(p, "texture")), error;
+            im.texture = textures_.get(path, error);
+            if (!im.texture) throw DataError{at(p, "texture"), error};
+        }
+        if (j.contains("type")) {
+            std::string type = read_string(j["type"], at(p, "type"));
+            if (type != "simple" && type != "filled")
+                throw DataError{at(p, "type"), "unknown image type \"" + type + "\" (simple or filled)"};
+            im.filled = type == "filled";
+        }
+        if (j.contains("fill")) im.fill = unit(read_number(j["fill"], at(p, "fill")), at(p, "fill"));
+        return im;
+    }
+
+    static OpArg argument(const json& j, const std::string& p) {
+        if (j.is_boolean()) return j.get<bool>();
+        if (j.is_number_integer()) return read_int(j, p);
+        if (j.is_number()) return read_number(j, p);
+        if (j.is_string()) return j.get<std::string>();
+        throw DataError{p, "an argument is true or false, a number or a string, not " + type_name(j)};
+    }
+
+    ButtonSpec button(const json& j, const std::string& p) {
+        check_keys(j, p, {"interactable", "on_click"});
+        ButtonSpec b;
+        if (j.contains("interactable"))
+            b.interactable = read_bool(j["interactable"], at(p, "interactable"));
+        if (!j.contains("on_click")) return b;
+        const json& list = j["on_click"];
+        std::string lp = at(p, "on_click");
+        if (!list.is_array()) throw DataError{lp, "expected an array, got " + type_name(list)};
+        for (size_t i = 0; i < list.size(); ++i) {
+            std::string ip = at(lp, i);
+            BindingSpec bs;
+            bs.pointer = ip;
+            std::string call;
+            if (list[i].is_object()) {
+                check_keys(list[i], ip, {"call", "arg"});
+                if (!list[i].contains("call")) throw DataError{ip, "a binding needs a \"call\""};
+                bs.pointer = at(ip, "call");
+                call = read_string(list[i]["call"], bs.pointer);
+                if (list[i].contains("arg")) bs.arg = argument(list[i]["arg"], at(ip, "arg"));
+            } else {
+                call = read_string(list[i], ip);
+            }
+            auto colon = call.rfind(':');
+            auto dot = colon == std::string::npos ? std::string::npos : call.find('.', colon);
+            if (colon == std::string::npos || dot == std::string::npos || colon == 0 ||
+                dot == colon + 1 || dot + 1 == call.size())
+                throw DataError{bs.pointer, "expected \"<path>:<Class>.<Operation>\", got \"" +
+                                                call + "\""};
+            bs.path = call.substr(0, colon);
+            bs.cls = call.substr(colon + 1, dot - colon - 1);
+            bs.operation = call.substr(dot + 1);
+            b.on_click.push_back(std::move(bs));
+        }
+        return b;
+    }
+
+    AnimationSpec animation(const json& j, const std::string& p) {
+        check_keys(j, p, {"clips", "default_clip", "play_automatically"});
+        AnimationSpec a;
+        if (j.contains("play_automatically"))
+            a.play_automatically = read_bool(j["play_automatically"], at(p, "play_automatically"));
+        if (!j.contains("clips")) throw DataError{p, "an animation needs \"clips\""};
+        const json& clips = j["clips"];
+        std::string cp = at(p, "clips");
+        if (!clips.is_object() || clips.empty())
+            throw DataError{cp, "expected an object of clips by name"};
+        for (auto& [name, cj] : clips.items()) a.clips.push_back(clip(name, cj, at(cp, name)));
+        if (j.contains("default_clip")) {
+            a.default_clip = read_string(j["default_clip"], at(p, "default_clip"));
+            bool known = false;
+            for (auto& c : a.clips) known = known || c.name == a.default_clip;
+            if (!known)
+                throw DataError{at(p, "default_clip"), "no clip named \"" + a.default_clip + "\""};
+        } else if (a.clips.size() == 1) {
+            a.default_clip = a.clips.front().name;
+        } else {
+            throw DataError{p, "an animation with several clips needs a \"default_clip\""};
+        }
+        return a;
+    }
+
+    AnimationClip clip(const std::string& name, const json& j, const std::string& p) {
+        check_keys(j, p, {"length", "loop", "speed", "curves"});
+        AnimationClip c;
+        c.name = name;
+        if (!j.contains("length")) throw DataError{p, "a clip needs a \"length\" in seconds"};
+        c.length = non_negative(read_number(j["length"], at(p, "length")), at(p, "length"));
+        if (j.contains("loop")) c.loop = read_bool(j["loop"], at(p, "loop"));
+        if (j.contains("speed")) c.speed = read_number(j["speed"], at(p, "speed"));
+        if (!j.contains("curves")) return c;
+        const json& curves = j["curves"];
+        std::string cp = at(p, "curves");
+        if (!curves.is_object()) throw DataError{cp, "expected an object of property: keys"};
+        static const std::map<std::string, AnimProperty> properties = {
+            {"scale", AnimProperty::Scale},         {"alpha", AnimProperty::Alpha},
+            {"offset_x", AnimProperty::OffsetX},    {"offset_y", AnimProperty::OffsetY},
+            {"rotation_z", AnimProperty::RotationZ}};
+        for (auto& [prop, keys] : curves.items()) {
+            std::string kp = at(cp, prop);
+            auto it = properties.find(prop);
+            if (it == properties.end())
+                throw DataError{kp, "unknown property \"" + prop +
+                                        "\" (scale, alpha, offset_x, offset_y, rotation_z)"};
+            if (!keys.is_array() || keys.empty())
+                throw DataError{kp, "expected an array of [time, value] keys"};
+            AnimationCurve curve;
+            curve.property = it->second;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                Vec2 k = read_vec2(keys[i], at(kp, i));
+                if (k.x < 0 || k.x > c.length + 1e-6f)
+                    throw DataError{at(at(kp, i), 0), "a key's time must lie within the clip"};
+                if (!curve.keys.empty() && k.x < curve.keys.back().time)
+                    throw DataError{at(at(kp, i), 0), "keys must be in time order"};
+                curve.keys.push_back({k.x, k.y});
+            }
+            c.curves.push_back(std::move(curve));
+        }
+        return c;
+    }
+
+    AudioSourceSpec audio_source(const json& j, const std::string& p) {
+        check_keys(j, p, {"clip", "length", "loop", "volume", "pitch", "play_automatically"});
+        AudioSourceSpec a;
+        if (!j.contains("clip")) throw DataError{p, "an audio source needs a \"clip\" name"};
+        a.clip = read_string(j["clip"], at(p, "clip"));
+        if (j.contains("length"))
+            a.length = positive(read_number(j["length"], at(p, "length")), at(p, "length"));
+        if (j.contains("loop")) a.loop = read_bool(j["loop"], at(p, "loop"));
+        if (j.contains("volume"))
+            a.volume = unit(read_number(j["volume"], at(p, "volume")), at(p, "volume"));
+        if (j.contains("pitch"))
+            a.pitch = positive(read_number(j["pitch"], at(p, "pitch")), at(p, "pitch"));
+        if (j.contains("play_automatically"))
+            a.play_automatically = read_bool(j["play_automatically"], at(p, "play_automatically"));
+        return a;
+    }
+
+    CameraSpec camera(const json& j, const std::string& p) {
+        check_keys(j, p, {"field_of_view", "near", "far", "depth", "background"});
+        CameraSpec c;
+        if (j.contains("field_of_view"))
+            c.field_of_view = positive(read_number(j["field_of_view"], at(p, "field_of_view")),
+                                       at(p, "field_of_view"));
+        if (j.contains("near")) c.near_clip = positive(read_number(j["near"], at(p, "near")), at(p, "near"));
+        if (j.contains("far")) c.far_clip = positive(read_number(j["far"], at(p, "far")), at(p, "far"));
+        if (c.far_clip <= c.near_clip) throw DataError{p, "\"far\" must lie beyond \"near\""};
+        if (j.contains("depth")) c.depth = read_int(j["depth"], at(p, "depth"));
+        if (j.contains("background")) c.background = read_color(j["background"], at(p, "background"));
+        return c;
+    }
+
+    LightSpec light(const json& j, const std::string& p) {
+        check_keys(j, p, {"color", "intensity"});
+        LightSpec l;
+        if (j.contains("color")) l.color = read_color(j["color"], at(p, "color"));
+        if (j.contains("intensity"))
+            l.intensity = non_negative(read_number(j["intensity"], at(p, "intensity")), at(p, "intensity"));
+        return l;
     }
 
     ShapeSpec shape(const json& j, const std::string& p) {
@@ -421,8 +804,9 @@ private:
 // (for messages of behaviours that act later, such as MapPooling).
 class JsonFieldReader : public FieldReader {
 public:
-    JsonFieldReader(const BehaviourEntry& entry, SceneObject& root, const AssetLoader::Template& t)
-        : entry_(entry), root_(root), t_(t) {}
+    JsonFieldReader(const BehaviourEntry& entry, const std::vector<SceneObject*>& roots,
+                    const AssetLoader::Template& t, AssetLoader::TextureCache& textures)
+        : entry_(entry), roots_(roots), t_(t), textures_(textures) {}
 
     bool has(const std::string& name) const override {
         if (name == "@file") return true;
@@ -467,13 +851,72 @@ public:
         size_t before = errors_.size();
         std::string path = get_string(name, "");
         if (!entry_.fields.contains(name) || errors_.size() != before) return nullptr;
-        Transform* t = path.empty() ? &root_.transform() : root_.transform().find(path);
-        if (!t) {
+        SceneObject* o = resolve(path);
+        if (!o)
             errors_.push_back(
                 DataError{at(entry_.pointer, name), "no object \"" + path + "\" in this file"});
-            return nullptr;
+        return o;
+    }
+    std::shared_ptr<Texture> get_texture(const std::string& name) const override {
+        return read(name, std::shared_ptr<Texture>{}, [this](const json& j, const std::string& p) {
+            std::string error;
+            auto tex = textures_.get(read_string(j, p), error);
+            if (!tex) throw DataError{p, error};
+            return tex;
+        });
+    }
+    std::vector<Color> get_color_list(const std::string& name) const override {
+        return read(name, std::vector<Color>{}, [](const json& j, const std::string& p) {
+            if (!j.is_array()) throw DataError{p, "expected an array of colours, got " + type_name(j)};
+            std::vector<Color> out;
+            for (size_t i = 0; i < j.size(); ++i) out.push_back(read_color(j[i], at(p, i)));
+            return out;
+        });
+    }
+    std::vector<Target> find_targets(const std::string& name, bool list, const std::string& type,
+                                     const Picker& pick) const override {
+        return read(name, std::vector<Target>{}, [&](const json& j, const std::string& p) {
+            std::vector<Target> out;
+            auto one = [&](const json& v, const std::string& vp) {
+                std::string path = read_string(v, vp);
+                Target t{resolve(path), nullptr, path};
+                if (!t.object) throw DataError{vp, "no object \"" + path + "\" in this file"};
+                if (pick && !(t.component = pick(*t.object)))
+                    throw DataError{vp, "the object \"" + path + "\" has no " + type};
+                out.push_back(t);
+            };
+            if (!list) {
+                one(j, p);
+            } else {
+                if (!j.is_array()) throw DataError{p, "expected an array of paths, got " + type_name(j)};
+                for (size_t i = 0; i < j.size(); ++i) one(j[i], at(p, i));
+            }
+            return out;
+        });
+    }
+
+    // In a scene file a path starts with a root's name; in a template it starts below the root
+    // ("" is the root itself).
+    SceneObject* resolve(const std::string& path) const {
+        return resolve_path(roots_, t_.is_scene, path);
+    }
+
+    static SceneObject* resolve_path(const std::vector<SceneObject*>& roots, bool scene,
+                                     const std::string& path) {
+        if (!scene) {
+            if (roots.empty()) return nullptr;
+            Transform* t = path.empty() ? &roots[0]->transform() : roots[0]->transform().find(path);
+            return t ? &t->object() : nullptr;
         }
-        return &t->object();
+        auto slash = path.find('/');
+        std::string root = path.substr(0, slash);
+        for (SceneObject* r : roots) {
+            if (r->name() != root) continue;
+            if (slash == std::string::npos) return r;
+            Transform* t = r->transform().find(path.substr(slash + 1));
+            return t ? &t->object() : nullptr;
+        }
+        return nullptr;
     }
     std::shared_ptr<Material> get_material(const std::string& name) const override {
         size_t before = errors_.size();
@@ -502,8 +945,9 @@ public:
 
 private:
     const BehaviourEntry& entry_;
-    SceneObject& root_;
+    const std::vector<SceneObject*>& roots_;
     const AssetLoader::Template& t_;
+    AssetLoader::TextureCache& textures_;
     mutable std::vector<DataError> errors_;
     mutable std::set<std::string> used_;
 
@@ -519,6 +963,66 @@ private:
         }
     }
 };
+
+// The UI, animation and audio components of an object (its rectangle first).
+void build_ui(const NodeSpec& n, SceneObject& o) {
+    if (n.rect) {
+        auto& rt = o.add_component<RectTransform>();
+        rt.size_delta = n.rect->size;
+        rt.pivot = n.rect->pivot;
+        rt.anchor_min = n.rect->anchor_min;
+        rt.anchor_max = n.rect->anchor_max;
+        rt.anchored_position = n.rect->position;
+    }
+    if (n.canvas) {
+        auto& c = o.add_component<Canvas>();
+        c.reference_resolution = n.canvas->reference_resolution;
+        c.match_width_or_height = n.canvas->match;
+        c.sort_order = n.canvas->sort_order;
+    }
+    if (n.text) {
+        auto& t = o.add_component<Text>();
+        t.text = n.text->text;
+        t.font_size = n.text->font_size;
+        t.color = n.text->color;
+        t.alignment = n.text->alignment;
+        t.bold = n.text->bold;
+    }
+    if (n.image) {
+        auto& im = o.add_component<Image>();
+        im.color = n.image->color;
+        im.raycast_target = n.image->raycast_target;
+        im.type = n.image->filled ? Image::Type::Filled : Image::Type::Simple;
+        im.fill_amount = n.image->fill;
+        if (auto& tex = n.image->texture) {
+            im.sprite = std::make_shared<Sprite>();
+            im.sprite->texture = tex;
+            im.sprite->region = {0, 0, static_cast<float>(tex->width), static_cast<float>(tex->height)};
+        }
+    }
+    if (n.raw_image) {
+        auto& im = o.add_component<RawImage>();
+        im.color = n.raw_image->color;
+        im.raycast_target = n.raw_image->raycast_target;
+        im.texture = n.raw_image->texture;
+    }
+    if (n.button) o.add_component<Button>().interactable = n.button->interactable;
+    if (n.animation) {
+        auto& a = o.add_component<Animation>();
+        for (const AnimationClip& c : n.animation->clips) a.add_clip(c);
+        a.default_clip = n.animation->default_clip;
+        a.play_automatically = n.animation->play_automatically;
+    }
+    if (n.audio_source) {
+        auto& s = o.add_component<AudioSource>();
+        s.clip = std::make_shared<AudioClip>(AudioClip{n.audio_source->clip, n.audio_source->length});
+        s.loop = n.audio_source->loop;
+        s.volume = n.audio_source->volume;
+        s.pitch = n.audio_source->pitch;
+        s.play_on_awake = n.audio_source->play_automatically;
+    }
+    if (n.audio_listener) o.add_component<AudioListener>();
+}
 
 SceneObject* build(const NodeSpec& n, Transform* parent, const AssetLoader::Template& t) {
     SceneObject* o = SceneObject::create(n.name, parent).get();
@@ -570,12 +1074,33 @@ SceneObject* build(const NodeSpec& n, Transform* parent, const AssetLoader::Temp
         w.suspension_distance = n.wheel->suspension;
     }
     if (n.particles) o->add_component<ParticleEffect>(*n.particles);
+    if (n.camera) {
+        auto& c = o->add_component<Camera>();
+        c.field_of_view = n.camera->field_of_view;
+        c.near_clip = n.camera->near_clip;
+        c.far_clip = n.camera->far_clip;
+        c.depth = n.camera->depth;
+        c.background = n.camera->background;
+    }
+    if (n.light) {
+        auto& l = o->add_component<DirectionalLight>();
+        l.color = n.light->color;
+        l.intensity = n.light->intensity;
+    }
+    build_ui(n, *o);
     for (const NodeSpec& c : n.children) build(c, &tr, t);
     return o;
 }
 
 // Classes are looked up when a copy is made (or checked), not when the file is read, so that a
 // level's checkpoints and reward can be read before the game's classes are registered.
+bool find_unknown_class(const NodeSpec& n, DataError& out);
+bool find_unknown_class(const AssetLoader::Template& t, DataError& out) {
+    if (!t.is_scene) return find_unknown_class(t.root, out);
+    for (const NodeSpec& n : t.roots)
+        if (find_unknown_class(n, out)) return true;
+    return false;
+}
 bool find_unknown_class(const NodeSpec& n, DataError& out) {
     for (const BehaviourEntry& b : n.behaviours)
         if (!BehaviourRegistry::find(b.cls)) {
@@ -587,22 +1112,81 @@ bool find_unknown_class(const NodeSpec& n, DataError& out) {
     return false;
 }
 
-// Attaches the behaviours of the whole copy once every object exists (fields may name objects).
-void attach_behaviours(const NodeSpec& n, SceneObject& o, SceneObject& root,
-                       const AssetLoader::Template& t, std::vector<DataError>& errors) {
+// A behaviour of the copy waiting for its fields.
+struct PendingFields {
+    const BehaviourEntry* entry;
+    const BehaviourRegistry::Entry* cls;
+    SceneObject* object;
+    Behaviour* behaviour;  // null for one-step classes (made when their fields are read)
+};
+
+// Step one: attaches every behaviour of two-step classes, so fields may refer to any of them.
+void create_behaviours(const NodeSpec& n, SceneObject& o, std::vector<PendingFields>& pending,
+                       std::vector<DataError>& errors) {
     for (const BehaviourEntry& b : n.behaviours) {
-        const BehaviourRegistry::Factory* f = BehaviourRegistry::find(b.cls);
-        if (!f) {
+        const BehaviourRegistry::Entry* cls = BehaviourRegistry::find(b.cls);
+        if (!cls) {
             errors.push_back({b.class_pointer, "unknown behaviour class \"" + b.cls + "\""});
             continue;
         }
-        JsonFieldReader reader(b, root, t);
-        (*f)(o, reader);
+        pending.push_back({&b, cls, &o, cls->create ? &cls->create(o) : nullptr});
+    }
+    for (size_t i = 0; i < n.children.size() && i < o.children().size(); ++i)
+        create_behaviours(n.children[i], *o.children()[i], pending, errors);
+}
+
+// Step three: binds the buttons' click handlers to the operations they name.
+void bind_buttons(const NodeSpec& n, SceneObject& o, const std::vector<SceneObject*>& roots,
+                  bool scene, std::vector<DataError>& errors) {
+    if (n.button) {
+        Button* button = o.get_component<Button>();
+        for (const BindingSpec& bs : n.button->on_click) {
+            SceneObject* target = JsonFieldReader::resolve_path(roots, scene, bs.path);
+            if (!target) {
+                errors.push_back({bs.pointer, "no object \"" + bs.path + "\" in this file"});
+                continue;
+            }
+            Behaviour* owner = nullptr;
+            for (Behaviour* b : target->get_components<Behaviour>())
+                if (b->type_name() == bs.cls) owner = b;
+            if (!owner) {
+                errors.push_back({bs.pointer, "the object \"" + bs.path + "\" has no " + bs.cls});
+                continue;
+            }
+            const OperationTable::Operation* op = owner->operations().operation(bs.operation);
+            OpArg arg = bs.arg;
+            if (!op)
+                errors.push_back({bs.pointer, bs.cls + " has no operation \"" + bs.operation + "\""});
+            else if (!fit_argument(arg, op->arg))
+                errors.push_back({bs.pointer, bs.cls + "." + bs.operation + " takes " +
+                                                  describe(op->arg) + ", not " +
+                                                  describe(kind_of(arg))});
+            else
+                button->on_click(*owner, bs.operation, arg);
+        }
+    }
+    for (size_t i = 0; i < n.children.size() && i < o.children().size(); ++i)
+        bind_buttons(n.children[i], *o.children()[i], roots, scene, errors);
+}
+
+// Attaches the behaviours of the whole copy once every object exists, then reads their fields
+// and binds the buttons.
+void attach_behaviours(const std::vector<const NodeSpec*>& specs,
+                       const std::vector<SceneObject*>& roots, const AssetLoader::Template& t,
+                       AssetLoader::TextureCache& textures, std::vector<DataError>& errors) {
+    std::vector<PendingFields> pending;
+    for (size_t i = 0; i < specs.size(); ++i) create_behaviours(*specs[i], *roots[i], pending, errors);
+    for (const PendingFields& p : pending) {
+        JsonFieldReader reader(*p.entry, roots, t, textures);
+        if (p.behaviour) {
+            if (p.cls->read) p.cls->read(*p.behaviour, reader);
+        } else {
+            p.cls->factory(*p.object, reader);
+        }
         reader.check_unread();
         errors.insert(errors.end(), reader.errors().begin(), reader.errors().end());
     }
-    for (size_t i = 0; i < n.children.size() && i < o.children().size(); ++i)
-        attach_behaviours(n.children[i], *o.children()[i], root, t, errors);
+    for (size_t i = 0; i < specs.size(); ++i) bind_buttons(*specs[i], *roots[i], roots, t.is_scene, errors);
 }
 
 bool read_file(const std::string& file, std::string& text) {
@@ -629,7 +1213,10 @@ void line_column(const std::string& text, size_t byte, size_t& line, size_t& col
 
 }  // namespace
 
-AssetLoader::AssetLoader(std::string root) : root_(std::move(root)) {}
+AssetLoader::AssetLoader(std::string root)
+    : root_(std::move(root)), textures_(std::make_shared<TextureCache>()) {
+    textures_->root = root_;
+}
 
 AssetLoader::~AssetLoader() {
     if (Assets::provider() == this) Assets::set_provider(nullptr);
@@ -640,6 +1227,8 @@ void AssetLoader::install() { Assets::set_provider(this); }
 void AssetLoader::set_root(std::string root) {
     root_ = std::move(root);
     cache_.clear();
+    textures_ = std::make_shared<TextureCache>();
+    textures_->root = root_;
 }
 
 std::string AssetLoader::file_of(const std::string& path) const {
@@ -697,7 +1286,7 @@ std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& path
     t->path = path;
     t->file = file;
     try {
-        Parser(*t).document(doc);
+        Parser(*t, *textures_).document(doc);
     } catch (const DataError& e) {
         error = format_error(file, e.pointer, e.what);
         return nullptr;
@@ -711,8 +1300,7 @@ std::string AssetLoader::check(const std::string& path) {
     auto t = load(path, error);
     if (!t) return error;
     if (!t->copy_error.empty()) return t->copy_error;
-    if (DataError e; find_unknown_class(t->root, e))
-        return format_error(t->file, e.pointer, e.what);
+    if (DataError e; find_unknown_class(*t, e)) return format_error(t->file, e.pointer, e.what);
     return "";
 }
 
@@ -729,38 +1317,61 @@ SceneObject* AssetLoader::instantiate(const std::string& path) {
 }
 
 SceneObject* AssetLoader::instantiate(const std::string& path, std::string& error) {
+    std::vector<SceneObject*> roots;
+    if (!copy(path, false, roots, error, {})) return nullptr;
+    return roots.front();
+}
+
+bool AssetLoader::instantiate_scene(const std::string& path, std::vector<SceneObject*>& roots,
+                                    std::string& error, const AfterBuild& after_build) {
+    return copy(path, true, roots, error, after_build);
+}
+
+bool AssetLoader::copy(const std::string& path, bool scene, std::vector<SceneObject*>& roots,
+                       std::string& error, const AfterBuild& after_build) {
     error.clear();
-    auto fail = [&](std::string e) -> SceneObject* {
+    roots.clear();
+    auto fail = [&](std::string e) {
         error = std::move(e);
         last_error_ = error;
-        Log::error("Cannot load asset \"" + path + "\": " + error);
-        return nullptr;
+        Log::error("Cannot load " + std::string(scene ? "scene" : "asset") + " \"" + path +
+                   "\": " + error);
+        return false;
     };
     auto t = load(path, error);
     if (!t) return fail(error);
+    if (t->is_scene != scene)
+        return fail(t->file + (scene ? ": a scene file lists its objects under \"roots\""
+                                     : ": a scene file (with \"roots\") is loaded as a scene"));
     if (!t->copy_error.empty()) return fail(t->copy_error);
-    if (DataError e; find_unknown_class(t->root, e))
+    if (DataError e; find_unknown_class(*t, e))
         return fail(format_error(t->file, e.pointer, e.what));
     World* world = World::current_or_null();
     if (!world) return fail(t->file + ": no world to create the copy in");
 
+    std::vector<const NodeSpec*> specs;
+    if (scene)
+        for (const NodeSpec& n : t->roots) specs.push_back(&n);
+    else
+        specs.push_back(&t->root);
     // The batch makes every behaviour's creation step wait until all fields are set; it closes
     // before returning, so the copy's creation steps have run when the caller gets it.
     world->begin_creation_batch();
-    SceneObject* root = nullptr;
     std::vector<DataError> errors;
     try {
-        root = build(t->root, nullptr, *t);
-        attach_behaviours(t->root, *root, *root, *t, errors);
+        for (const NodeSpec* n : specs) roots.push_back(build(*n, nullptr, *t));
+        attach_behaviours(specs, roots, *t, *textures_, errors);
+        if (errors.empty() && after_build) after_build(roots);
     } catch (const std::exception& e) {
-        errors.push_back({t->root.pointer, std::string("creating the copy failed: ") + e.what()});
+        errors.push_back({specs.front()->pointer, std::string("creating the copy failed: ") + e.what()});
     }
     if (!errors.empty()) {
         // Nothing of a bad copy may start: deactivate it before the batch closes, then drop it.
-        if (root) {
+        for (SceneObject* root : roots) {
             root->set_active(false);
             SceneObject::destroy(root);
         }
+        roots.clear();
         world->end_creation_batch();
         t->copy_error = format_error(t->file, errors.front().pointer, errors.front().what);
         if (errors.size() > 1)
@@ -769,7 +1380,7 @@ SceneObject* AssetLoader::instantiate(const std::string& path, std::string& erro
     }
     world->end_creation_batch();
     last_error_.clear();
-    return root;
+    return true;
 }
 
 LevelInfo load_level_info(const std::string& path, const std::string& root) {

@@ -2,6 +2,7 @@
 // Templates from JSON files by asset path ("Maps/Level_2" → <root>/Maps/Level_2.json). A template
 // is parsed and checked once and cached; each instantiate() makes a copy in the current scene.
 // The file format is described in assets/README.md.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,8 +50,16 @@ public:
     // A copy in the current scene at its stored pose; its behaviours' creation steps have run
     // when this returns. Null on error (the error is logged and kept in last_error()).
     SceneObject* instantiate(const std::string& path) override;
-    SceneObject* instantiate(const std::string& path, std::string& error);
+    virtual SceneObject* instantiate(const std::string& path, std::string& error);
     bool exists(const std::string& path) const override;
+
+    // Runs after the objects of a scene copy exist with their fields and bindings set, before
+    // any of their creation steps (a scene's post-load step: what is derived from other data).
+    using AfterBuild = std::function<void(const std::vector<SceneObject*>& roots)>;
+    // Creates every root of a scene file ("Scenes/PlayArea", a file with "roots") in the current
+    // scene. False with `error` set (and nothing created) when it cannot load.
+    bool instantiate_scene(const std::string& path, std::vector<SceneObject*>& roots,
+                           std::string& error, const AfterBuild& after_build = {});
 
     // Loads and checks the template without making a copy: empty when it loads, else the
     // error. Field values of behaviours are checked only when a copy is made.
@@ -60,10 +69,14 @@ public:
     void clear_cache() { cache_.clear(); }
 
     struct Template;
+    struct TextureCache;
 
 private:
     std::shared_ptr<Template> load(const std::string& path, std::string& error);
+    bool copy(const std::string& path, bool scene, std::vector<SceneObject*>& roots,
+              std::string& error, const AfterBuild& after_build);
     std::string root_;
+    std::shared_ptr<TextureCache> textures_;
     std::map<std::string, std::shared_ptr<Template>> cache_;
     std::string last_error_;
 };

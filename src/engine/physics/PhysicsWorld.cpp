@@ -848,10 +848,11 @@ void PhysicsWorld::deliver_contacts() {
             if (o->is_destroyed()) continue;
             for (Behaviour* b : o->get_components<Behaviour>()) {
                 if (!world_.runs_hooks(*b)) continue;  // not begun, off, or being destroyed
-                if (trigger)
-                    b->on_trigger_enter(ct);
-                else
-                    b->on_collision_enter(ct);
+                // A failure in one handler (an absent reference) ends that handler only.
+                auto where = [&] {
+                    return b->type_name() + (trigger ? ".on_trigger_enter" : ".on_collision_enter");
+                };
+                run_step(where, [&] { trigger ? b->on_trigger_enter(ct) : b->on_collision_enter(ct); });
             }
         }
     };

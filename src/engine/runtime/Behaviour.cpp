@@ -1,6 +1,7 @@
 #include "platform/Behaviour.h"
 
 #include "engine/runtime/World.h"
+#include "platform/Globals.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
@@ -21,19 +22,34 @@ void Behaviour::start_sequence(const std::string& name, Sequence seq) {
     engine::World::current().start_sequence(*this, name, std::move(seq));
 }
 
-void Behaviour::start_sequence(const std::string& name) {
-    auto it = sequence_registry_.find(name);
-    if (it == sequence_registry_.end()) {
+bool Behaviour::call(const std::string& name, OpArg arg) {
+    const OperationTable::Operation* op = operations().operation(name);
+    if (!op) {
+        Log::warning("No operation named \"" + name + "\" on " + type_name() + "; nothing is run.");
+        return false;
+    }
+    if (!fit_argument(arg, op->arg)) {
+        Log::warning(type_name() + "." + name + " takes " + describe(op->arg) + ", not " +
+                     describe(kind_of(arg)) + "; nothing is run.");
+        return false;
+    }
+    return run_step(type_name() + "." + name, [&] { op->call(*this, arg); });
+}
+
+void Behaviour::start_sequence(const std::string& name, OpArg arg) {
+    const OperationTable::SequenceMaker* s = operations().sequence(name);
+    if (!s) {
         Log::warning("No timed sequence named \"" + name + "\" on " + type_name() +
                      "; nothing is started.");
         return;
     }
+    if (!fit_argument(arg, s->arg)) {
+        Log::warning("The timed sequence " + type_name() + "." + name + " takes " +
+                     describe(s->arg) + ", not " + describe(kind_of(arg)) + "; nothing is started.");
+        return;
+    }
     if (!object().active_in_hierarchy()) return;
-    start_sequence(name, it->second());
-}
-
-void Behaviour::register_sequence(const std::string& name, std::function<Sequence()> make) {
-    sequence_registry_[name] = std::move(make);
+    start_sequence(name, s->make(*this, arg));
 }
 
 void Behaviour::stop_sequence(const std::string& name) {
@@ -44,9 +60,6 @@ size_t Behaviour::running_sequences(const std::string& name) const {
     return engine::World::current().running_sequences(*this, name);
 }
 
-void Behaviour::register_operation(const std::string& name, std::function<void()> op) {
-    operations_[name] = std::move(op);
-}
 void Behaviour::invoke_later(const std::string& name, float seconds) {
     engine::World::current().invoke_later(*this, name, seconds);
 }
@@ -88,6 +101,7 @@ namespace Random {
 namespace {
 std::mt19937& gen() {
     static std::mt19937 g(12345);
+    static const GlobalReset reset([] { g.seed(12345); });
     return g;
 }
 }  // namespace

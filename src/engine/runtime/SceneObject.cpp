@@ -20,6 +20,11 @@ std::string Component::type_name() const {
     return i > 0 && i < n.size() ? n.substr(i) : n;
 }
 
+void Component::report_wrong_handle_type(const std::string& wanted) const {
+    Log::error("A reference to " + wanted + " was asked of a " + type_name() +
+               " component; it reads absent.");
+}
+
 Transform& Component::transform() const { return object_->transform(); }
 
 // ---------------------------------------------------------------- SceneObject
@@ -64,6 +69,12 @@ void SceneObject::attach(std::shared_ptr<Component> c) {
 }
 
 void SceneObject::remove_component(Component* c) { destroy(c); }
+
+std::string SceneObject::path() const {
+    std::string p = name_;
+    for (const SceneObject* o = parent_; o; o = o->parent_) p = o->name_ + "/" + p;
+    return p;
+}
 
 namespace detail {
 std::vector<Component*> all_components(bool include_inactive) {

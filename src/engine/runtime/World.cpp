@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "platform/Animation.h"
 #include "platform/Audio.h"
@@ -37,6 +38,23 @@ namespace {
 World* g_current = nullptr;
 std::vector<World*> g_live_worlds;  // so that destroying a world never leaves a dangling current
 constexpr double kWaitEpsilon = 1e-5;  // float frame sums land a hair short of exact waits
+
+// Runs one hook of a behaviour; a failure inside it (an absent reference) is logged and ends
+// that hook only.
+template <class F>
+void run_hook(Behaviour& b, const char* hook, F&& f) {
+    run_step([&] { return b.type_name() + "." + hook; }, std::forward<F>(f));
+}
+
+const char* frame_hook_name(World::Phase phase) {
+    switch (phase) {
+        case World::Phase::Physics: return "on_physics_step";
+        case World::Phase::Update: return "on_update";
+        case World::Phase::Late: return "on_late_update";
+        case World::Phase::Render: return "on_gui";
+        default: return "hook";
+    }
+}
 }  // namespace
 
 World::World() {
@@ -61,11 +79,8 @@ World::~World() {
 }
 
 World& World::current() {
-    if (!g_current) {
-        // A world is created on first use so that plain platform calls never dereference null.
-        static World fallback;
-        return fallback;
-    }
+    // No hidden world is made up: a platform call with no world is a fault of the caller.
+    if (!g_current) throw std::logic_error("no world exists: create an engine::World first");
     return *g_current;
 }
 World* World::current_or_null() { return g_current; }
@@ -83,7 +98,7 @@ void World::for_each_behaviour(F&& f) {
     // (or has not begun) when its turn comes does not run.
     std::vector<Behaviour*> snapshot = behaviours_;
     for (Behaviour* b : snapshot)
-        if (runs_hooks(*b)) f(*b);
+        if (runs_hooks(*b)) run_hook(*b, frame_hook_name(phase_), [&] { f(*b); });
 }
 
 bool World::runs_hooks(const Behaviour& b) const {
@@ -103,7 +118,7 @@ void World::run_scene_begins() {
     for (Behaviour* b : due) {
         if (!is_due(b)) continue;
         WorldAccess::begun(*b) = true;
-        b->on_begin();
+        run_hook(*b, "on_begin", [b] { b->on_begin(); });
     }
     std::erase_if(unbegun_, [](Behaviour* b) { return b->has_begun(); });
 }
@@ -376,12 +391,12 @@ void World::run_creation(Behaviour& b) {
         ~Floor() { floor = outer; }
     } floor(batch_floor_, creation_batches_.size());
     WorldAccess::created(b) = true;
-    b.on_create();
+    run_hook(b, "on_create", [&b] { b.on_create(); });
     // A behaviour removed in its creation step (a second copy of a singleton) is never enabled.
     if (b.enabled() && b.object().active_in_hierarchy() && !WorldAccess::enable_state(b) &&
         !destroy_pending(b)) {
         WorldAccess::enable_state(b) = true;
-        b.on_enable();
+        run_hook(b, "on_enable", [&b] { b.on_enable(); });
     }
 }
 
@@ -422,7 +437,7 @@ void World::activate_subtree(SceneObject& obj) {
             run_creation(*b);
         } else if (b->enabled() && !WorldAccess::enable_state(*b) && !destroy_pending(*b)) {
             WorldAccess::enable_state(*b) = true;
-            b->on_enable();
+            run_hook(*b, "on_enable", [b] { b->on_enable(); });
         }
     }
     for (auto* ch : std::vector(obj.children())) activate_subtree(*ch);
@@ -435,7 +450,7 @@ void World::deactivate_subtree(SceneObject& obj) {
         stop_sequences(*b, nullptr);  // deactivation ends sequences, not delayed calls
         if (WorldAccess::enable_state(*b)) {
             WorldAccess::enable_state(*b) = false;
-            b->on_disable();
+            run_hook(*b, "on_disable", [b] { b->on_disable(); });
         }
     }
     for (auto* ch : std::vector(obj.children()))
@@ -451,11 +466,11 @@ void World::on_behaviour_enabled_changed(Behaviour& b, bool enabled) {
         }
         if (!WorldAccess::enable_state(b) && !destroy_pending(b)) {
             WorldAccess::enable_state(b) = true;
-            b.on_enable();
+            run_hook(b, "on_enable", [&b] { b.on_enable(); });
         }
     } else if (WorldAccess::enable_state(b)) {
         WorldAccess::enable_state(b) = false;
-        b.on_disable();
+        run_hook(b, "on_disable", [&b] { b.on_disable(); });
     }
 }
 
@@ -489,9 +504,9 @@ void World::tear_down(Component& c) {
         cancel_invokes(*b, nullptr);
         if (WorldAccess::enable_state(*b)) {
             WorldAccess::enable_state(*b) = false;
-            b->on_disable();
+            run_hook(*b, "on_disable", [b] { b->on_disable(); });
         }
-        if (b->has_been_created()) b->on_destroy();
+        if (b->has_been_created()) run_hook(*b, "on_destroy", [b] { b->on_destroy(); });
     }
     forget_component(c);
     for (auto* s : std::vector(systems_)) s->component_destroyed(c);
@@ -600,9 +615,11 @@ void World::sweep_sequences() {
 // ---------------------------------------------------------------- delayed calls
 
 void World::invoke_later(Behaviour& owner, const std::string& name, float seconds) {
-    if (!WorldAccess::operations(owner).count(name)) {
-        Log::warning("No operation named \"" + name + "\" on " + owner.type_name() +
-                     "; the delayed call is ignored.");
+    const OperationTable::Operation* op = owner.operations().operation(name);
+    if (!op || op->arg != ArgKind::None) {
+        Log::warning((op ? "The operation \"" + name + "\" takes an argument"
+                         : "No operation named \"" + name + "\"") +
+                     " on " + owner.type_name() + "; the delayed call is ignored.");
         return;
     }
     auto d = std::make_unique<DelayedCall>();
@@ -637,12 +654,7 @@ void World::run_delayed_calls() {
     for (DelayedCall* d : due) {
         if (d->cancelled || d->owner_alive.expired() || d->owner->is_destroyed()) continue;
         d->cancelled = true;  // one shot
-        auto& ops = WorldAccess::operations(*d->owner);
-        auto it = ops.find(d->name);
-        if (it != ops.end()) {
-            auto op = it->second;
-            op();
-        }
+        d->owner->call(d->name);
     }
     std::erase_if(delayed_, [](auto& d) { return d->cancelled || d->owner_alive.expired(); });
 }

@@ -216,10 +216,4 @@ public:
     static bool& begun(Behaviour& b) { return b.begun_; }
     static bool& enable_state(Behaviour& b) { return b.enable_hook_state_; }
     static bool& enabled_raw(Behaviour& b) { return b.enabled_; }
-    static std::map<std::string, std::function<Sequence()>>& sequence_registry(Behaviour& b) {
-        return b.sequence_registry_;
-    }
-    static std::map<std::string, std::function<void()>>& operations(Behaviour& b) {
-        return b.operations_;
-    }
 };

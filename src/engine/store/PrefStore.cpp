@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "engine/store/MemoryStore.h"
+#include "platform/Globals.h"
 #include "platform/Log.h"
 
 namespace {
@@ -152,6 +153,10 @@ void use_backend(std::unique_ptr<StoreBackend> backend) {
 }
 
 void shutdown() { use_backend(nullptr); }
+
+namespace {
+const GlobalReset reset_store([] { reset_in_memory(); });
+}
 
 void reset_in_memory() {
     State& s = state();

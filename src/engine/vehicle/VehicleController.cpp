@@ -7,12 +7,14 @@
 #include "engine/vehicle/VehicleSetup.h"
 #include "engine/vehicle/VehicleSim.h"
 #include "platform/Audio.h"
+#include "platform/Globals.h"
 #include "platform/Input.h"
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
 
 namespace {
-VehicleRunState* g_run_state = nullptr;
+std::weak_ptr<VehicleRunState> g_run_state;
+const GlobalReset reset_run_state([] { g_run_state.reset(); });
 std::vector<VehicleController*>& enabled_controllers() {
     static std::vector<VehicleController*> list;
     return list;
@@ -23,12 +25,18 @@ constexpr float kStandstill = 0.5f;           // m/s
 }  // namespace
 
 namespace VehiclePackage {
-void set_run_state(VehicleRunState* state) { g_run_state = state; }
-VehicleRunState* run_state() { return g_run_state; }
+void set_run_state(std::weak_ptr<VehicleRunState> state) { g_run_state = std::move(state); }
+void clear_run_state() { g_run_state.reset(); }
+VehicleRunState* run_state() {
+    auto s = g_run_state.lock();
+    if (auto* c = dynamic_cast<Component*>(s.get()); c && c->is_destroyed()) return nullptr;
+    return s.get();
+}
 }  // namespace VehiclePackage
 
 VehicleSettings& VehicleSettings::instance() {
     static VehicleSettings settings;
+    static const GlobalReset reset([] { settings = VehicleSettings{}; });
     return settings;
 }
 

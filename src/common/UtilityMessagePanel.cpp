@@ -1,0 +1,3 @@
+#include "common/UtilityMessagePanel.h"
+
+void UtilityMessagePanel::OnCloseButtonTap() { object().set_active(false); }

@@ -1,0 +1,42 @@
+#include "scenes/SceneRegistry.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/assets/AssetLoader.h"
+#include "engine/runtime/World.h"
+#include "platform/Log.h"
+
+PostLoadSteps game_post_load_steps() { return {}; }
+
+std::vector<std::string> scene_file_names(const std::string& assets_root) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(assets_root) / "Scenes", ec))
+        if (e.is_regular_file() && e.path().extension() == ".json")
+            names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> register_scenes(engine::World& world, const engine::AssetLoader& loader,
+                                         const PostLoadSteps& extra) {
+    PostLoadSteps steps = game_post_load_steps();
+    for (auto& [name, step] : extra) steps[name] = step;
+    std::vector<std::string> names = scene_file_names(loader.root());
+    for (const std::string& name : names) {
+        PostLoadStep step = steps.count(name) ? steps[name] : PostLoadStep{};
+        world.register_scene(name, [name, step] {
+            auto* provider = dynamic_cast<engine::AssetLoader*>(Assets::provider());
+            if (!provider) {
+                Log::error("No asset loader is installed; the scene \"" + name + "\" stays empty.");
+                return;
+            }
+            std::vector<SceneObject*> roots;
+            std::string error;  // logged by the loader
+            provider->instantiate_scene("Scenes/" + name, roots, error, step);
+        });
+    }
+    return names;
+}
