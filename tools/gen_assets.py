@@ -303,14 +303,13 @@ class Track:
                                collider={"size": r3((side, THICK, side)), "center": [0, -THICK / 2, 0]}),
                           node("Flag", (corner, -corner, 1.5), shape=box_shape((0.6, 0.6, 3), "Cone"))],
                 behaviours=[{"class": "Rotate_Round"}]))
-            # The marker is a light body without gravity: the physics lets triggers meet only
-            # moving bodies.
+            # The marker stands still: a static collider, met by the corner sensor (a trigger of
+            # the piece's kinematic body) as the piece turns past it.
             radius = corner * math.sqrt(2)
             m = add(c, add(scale(right(self.yaw), radius), (0, 2.0, 0)))
             self.nodes.append(node("RoundStop_%d" % k, m, tag="Round",
                                    shape=box_shape((1, 3, 1), "Cone"),
-                                   collider={"size": [1, 3, 1]},
-                                   rigidbody={"mass": 1, "gravity": False, "drag": 10, "angular_drag": 10}))
+                                   collider={"size": [1, 3, 1]}))
             self.pos = self.point(WIDTH)
 
     def fan(self, ahead, side):

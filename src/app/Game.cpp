@@ -26,6 +26,7 @@
 #include "platform/PrefStore.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
+#include "platform/Vehicle.h"
 #include "scenes/DriveSandbox.h"
 
 namespace app {
@@ -131,6 +132,64 @@ int run_headless(const Options& o, engine::World& world) {
     return 0;
 }
 
+// The systems of every run, in the window and headless alike: taps on the UI, the keys the
+// front end acts on, and the commit of the store's writes at the end of every frame.
+class GameSystems {
+  public:
+    explicit GameSystems(engine::World& world) : world_(world) {
+        world.add_system(&pointer_);
+        world.add_system(&keys_);
+        world.add_system(&store_commit_);
+    }
+    ~GameSystems() {
+        world_.remove_system(&store_commit_);
+        world_.remove_system(&keys_);
+        world_.remove_system(&pointer_);
+    }
+    GameSystems(const GameSystems&) = delete;
+    GameSystems& operator=(const GameSystems&) = delete;
+
+  private:
+    engine::World& world_;
+    engine::StoreCommitSystem store_commit_;
+    frontend::PointerSystem pointer_;
+    frontend::KeyActions keys_;
+};
+
+// The headless driving run (no script, no frame statistics) on a world set up like every other
+// run: the sandbox driven by script for the given game seconds (10 by default), with the line
+// of run_drive_headless printed once per second of game time.
+int run_drive_report(engine::World& world, DriveOptions options) {
+    options.scripted = true;
+    const float seconds = options.seconds < 0 ? 10.0f : options.seconds;
+    std::string error;
+    if (!load_drive_sandbox(world, options, error)) {
+        std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
+        return 1;
+    }
+    auto* vc = find_object_of_type<VehicleController>();
+    if (!vc) {
+        std::fprintf(stderr, "bus_stunt: no bus in the sandbox\n");
+        return 1;
+    }
+    Handle<Component> bus = vc->handle<Component>();
+    int next_second = 1;
+    while (world.time() + 1e-6 < seconds) {
+        world.frame(1.0f / 60.0f);
+        auto* v = dynamic_cast<VehicleController*>(bus.get());
+        if (!v) break;
+        while (world.time() + 1e-6 >= next_second && next_second <= seconds + 1e-6) {
+            Vec3 p = v->transform().position();
+            std::printf("t=%.2f pos=(%.2f,%.2f,%.2f) speed=%.1f gear=%d grounded=%d\n",
+                        static_cast<double>(next_second), p.x, p.y, p.z, v->speed_kmh(),
+                        v->current_gear(), v->grounded_wheels());
+            ++next_second;
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 // Opens the window first, so that a missing display is reported before anything loads.
 std::unique_ptr<frontend::Window> open_window(const Options& o) {
     frontend::WindowOptions wo;
@@ -199,7 +258,9 @@ int run_game(const Options& o) {
     PrefStore::use_backend(open_store(data_dir));
     int status = 0;
     if (o.headless && o.script.empty() && !o.frame_stats) {
-        status = run_drive_headless(drive_options(o));
+        engine::World world;
+        GameSystems systems(world);
+        status = run_drive_report(world, drive_options(o));
     } else {
         std::unique_ptr<frontend::Window> window;
         if (!o.headless && !(window = open_window(o))) {
@@ -207,12 +268,7 @@ int run_game(const Options& o) {
             return 1;
         }
         engine::World world;
-        engine::StoreCommitSystem store_commit;
-        frontend::PointerSystem pointer;
-        frontend::KeyActions keys;
-        world.add_system(&pointer);
-        world.add_system(&keys);
-        world.add_system(&store_commit);
+        GameSystems systems(world);
         GameServices services(world, data_dir, !o.headless);
         std::string error;
         if (!load_drive_sandbox(world, drive_options(o), error)) {
@@ -221,9 +277,6 @@ int run_game(const Options& o) {
         } else {
             status = o.headless ? run_headless(o, world) : run_windowed(o, world, *window);
         }
-        world.remove_system(&store_commit);
-        world.remove_system(&keys);
-        world.remove_system(&pointer);
         // The window and its GL context stay open until the process ends: closing the context
         // makes the software GL driver unload and leave memory that leak checkers then report
         // against a module that is gone. Held here, it stays reachable.

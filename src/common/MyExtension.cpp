@@ -20,7 +20,8 @@ void MyExtension::Open(Behaviour* panel) {
 
 void MyExtension::Close(Behaviour* panel) {
     SceneObject* obj = live_panel_object(panel);
-    if (!obj) return;
+    // An inactive panel is already closed: no clip is asked for and nothing is scheduled.
+    if (!obj || !obj->active_in_hierarchy()) return;
     auto* anim = obj->get_component<Animation>();
     if (!anim) {
         // Nothing to play and nothing to wait for.

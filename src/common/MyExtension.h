@@ -48,7 +48,7 @@ public:
     static void Open(Behaviour* panel);
     // Plays the panel's "Close" clip and starts WaitTimeAnimation on the panel behaviour, which
     // deactivates the panel after its default clip's length of game time. On an inactive panel
-    // the sequence cannot start, so nothing is scheduled.
+    // it changes nothing: no clip is played and nothing is scheduled.
     static void Close(Behaviour* panel);
     template <class T>
     static void Open(const Handle<T>& panel) {

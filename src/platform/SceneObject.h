@@ -104,7 +104,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
 public:
     // Creates an object in the current scene (root object unless a parent is given).
     static Handle<SceneObject> create(const std::string& name, Transform* parent = nullptr);
-    // Finds an active object by name, or by a "/"-joined path from a root object.
+    // Finds an active object by name, or by a "/"-joined path from a root object. An object
+    // whose destruction is pending (it, or an ancestor) is no longer found.
     static SceneObject* find(const std::string& name_or_path);
     // Marks the object (with its children) for destruction; it takes effect at the end of the
     // frame, when the disable and destroy hooks run and every reference to it starts reading
@@ -206,7 +207,8 @@ private:
     void* world_ = nullptr;  // the owning world (engine side)
 };
 
-// Every loaded component of type T on active objects, in creation order.
+// Every loaded component of type T on active objects, in creation order (none whose
+// destruction, or its object's, is pending).
 template <class T>
 std::vector<T*> find_objects_of_type(bool include_inactive = false);
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/runtime/World.h"
+#include "platform/Scenes.h"
 
 namespace {
 
@@ -58,6 +59,61 @@ TEST_F(BGSoundTest, LoadingItsSceneAgainRemovesTheNewHolderAndKeepsTheMusicPlayi
     EXPECT_TRUE(holder->BackGroundSound->is_playing());
     EXPECT_EQ(holder->BackGroundSound->play_count(), 1u);
     EXPECT_GT(holder->BackGroundSound->time(), music_time);
+}
+
+// Counts the scene-begin steps of the holder objects it sits on.
+class BeginCounter : public Behaviour {
+  public:
+    static inline int begins = 0;
+    void on_begin() override { ++begins; }
+};
+
+// The menu scene as it is met again and again: the holder's menu music plays automatically.
+void build_menu_with_automatic_music() {
+    build_menu();
+    SceneObject* obj = nullptr;
+    for (auto& o : engine::World::current().objects())
+        if (o->name() == "BGSound") obj = o.get();  // the one just built
+    obj->add_component<BeginCounter>();
+    std::vector<AudioSource*> sources;
+    obj->get_components_in_children<AudioSource>(sources, true);
+    for (AudioSource* s : sources)
+        if (s->clip->name == "menu_music") s->play_on_awake = true;
+}
+
+size_t playing_sources() {
+    size_t n = 0;
+    for (AudioSource* s : find_objects_of_type<AudioSource>(true)) n += s->is_playing();
+    return n;
+}
+
+TEST(BGSoundReload, TheMenuReloadedThreeTimesKeepsOneHolderOneMusicAndOneBegin) {
+    BGSound::instance = {};
+    BeginCounter::begins = 0;
+    engine::World world;
+    world.register_scene("Menu", build_menu_with_automatic_music);
+    world.load_now("Menu");
+    world.run_frames(2);
+    BGSound* holder = BGSound::Instance();
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(holder->BackGroundSound->is_playing());
+    EXPECT_EQ(BeginCounter::begins, 1);
+    for (int reload = 1; reload <= 3; ++reload) {
+        SCOPED_TRACE("reload " + std::to_string(reload));
+        Scenes::load("Menu");
+        world.run_frames(1);  // replaced at the end of this frame; the new copy removes itself
+        EXPECT_EQ(find_objects_of_type<BGSound>(true).size(), 1u);
+        EXPECT_EQ(SceneObject::find("BGSound"), &holder->object());
+        EXPECT_EQ(playing_sources(), 1u);
+        world.run_frames(2);
+        EXPECT_EQ(BGSound::Instance(), holder);
+        EXPECT_EQ(find_objects_of_type<BGSound>(true).size(), 1u);
+        EXPECT_EQ(playing_sources(), 1u);
+        EXPECT_TRUE(holder->BackGroundSound->is_playing());
+        EXPECT_EQ(holder->BackGroundSound->play_count(), 1u);
+        EXPECT_EQ(BeginCounter::begins, 1);
+    }
+    BGSound::instance = {};
 }
 
 TEST_F(BGSoundTest, MusicStartsOnlyWhenNotPlayingAndStops) {

@@ -1,6 +1,7 @@
 // Panel opening and closing in game time, and the string and number conversions.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "common/MyExtension.h"
@@ -15,7 +16,7 @@ constexpr int kFramesPerSecond = 60;
 
 // A panel as the scenes build them: its behaviour and an Animation with "Open", "Close" and a
 // separate default clip, so the closing delay can be told apart from the "Close" clip's length.
-struct PanelFixture : ::testing::Test {
+struct PanelScene {
     engine::World world;
     SceneObject* obj = nullptr;
     TestPanel* panel = nullptr;
@@ -41,6 +42,7 @@ struct PanelFixture : ::testing::Test {
     }
     size_t pending_closes() const { return panel->running_sequences("WaitTimeAnimation"); }
 };
+struct PanelFixture : PanelScene, ::testing::Test {};
 
 TEST_F(PanelFixture, OpenActivatesAClosedPanelAndPlaysOpenAgainWhenAlreadyOpen) {
     build(0.5f, 0.5f, false);
@@ -115,6 +117,54 @@ TEST_F(PanelFixture, CloseOnAnInactivePanelSchedulesNothing) {
     MyExtension::Open(panel);
     world.run_frames(5 * kFramesPerSecond);
     EXPECT_TRUE(obj->active_self());
+}
+
+// Close on a panel that is already inactive changes nothing: not its active flag, not its
+// animation (no "Close" clip asked for), and nothing is scheduled.
+TEST(PanelClose, CloseOnAnInactivePanelChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(PanelScene&)> make_inactive;
+    };
+    const Case cases[] = {
+        {"never opened", [](PanelScene& f) { f.build(0.5f, 0.5f, false); }},
+        {"closed by an earlier Close",
+         [](PanelScene& f) {
+             f.build(0.5f, 0.5f, true);
+             MyExtension::Open(f.panel);
+             f.world.run_frames(20);
+             MyExtension::Close(f.panel);
+             f.world.run_frames(40);  // the close has ended
+             ASSERT_FALSE(f.obj->active_self());
+         }},
+        {"open, under a parent that was deactivated",
+         [](PanelScene& f) {
+             f.build(0.5f, 0.5f, true);
+             MyExtension::Open(f.panel);
+             f.world.run_frames(20);  // the "Open" clip has ended and rests
+             SceneObject* parent = SceneObject::create("Canvas").get();
+             f.obj->transform().set_parent(&parent->transform());
+             parent->set_active(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelScene f;
+        c.make_inactive(f);
+        const bool active_self = f.obj->active_self();
+        const std::string clip = f.anim->current_clip();
+        const bool playing = f.anim->is_playing();
+        const float time = f.anim->time();
+        MyExtension::Close(f.panel);
+        EXPECT_EQ(f.obj->active_self(), active_self);
+        EXPECT_FALSE(f.obj->active_in_hierarchy());
+        EXPECT_EQ(f.anim->current_clip(), clip);
+        EXPECT_FALSE(f.anim->is_playing("Close") && clip != "Close") << "Close was asked for";
+        EXPECT_EQ(f.anim->is_playing(), playing);
+        EXPECT_EQ(f.anim->time(), time);
+        EXPECT_EQ(f.pending_closes(), 0u);
+        EXPECT_EQ(f.world.sequence_count(), 0u);
+    }
 }
 
 TEST_F(PanelFixture, DeactivationByOtherCodeDropsThePendingClose) {

@@ -52,7 +52,7 @@ public:
     // A copy in the current scene at its stored pose; its behaviours' creation steps have run
     // when this returns. Null on error (the error is logged and kept in last_error()).
     SceneObject* instantiate(const std::string& path) override;
-    SceneObject* instantiate(const std::string& path, std::string& error);
+    virtual SceneObject* instantiate(const std::string& path, std::string& error);
     bool exists(const std::string& path) const override;
 
     // Runs after the objects of a scene copy exist with their fields and bindings set, before

@@ -18,15 +18,23 @@ std::vector<PhysicsWorld*>& instances() {
     return list;
 }
 
-// Collision groups: dynamic bodies meet everything; static and kinematic ground meets only
-// dynamic bodies (and rays); triggers meet only dynamic bodies.
+// Collision groups: dynamic bodies meet everything; static and kinematic ground meets dynamic
+// bodies and rays. Triggers meet dynamic, kinematic and static colliders, except that a trigger
+// that never moves does not meet static colliders (static against static: neither can enter
+// the other). A trigger moves when it belongs to a rigid body or game code has moved it.
 constexpr int kGroupDynamic = 1;
-constexpr int kGroupFixed = 2;
-constexpr int kGroupTrigger = 4;
+constexpr int kGroupFixed = 2;    // static colliders
+constexpr int kGroupTrigger = 4;  // triggers that never moved
 constexpr int kRayGroup = 8;
-constexpr int kMaskDynamic = kGroupDynamic | kGroupFixed | kGroupTrigger | kRayGroup;
-constexpr int kMaskFixed = kGroupDynamic | kRayGroup;
-constexpr int kMaskTrigger = kGroupDynamic;
+constexpr int kGroupKinematic = 16;      // kinematic bodies, fixed colliders that moved
+constexpr int kGroupMovingTrigger = 32;  // triggers of rigid bodies or moved by game code
+constexpr int kAnyTrigger = kGroupTrigger | kGroupMovingTrigger;
+constexpr int kMaskDynamic =
+    kGroupDynamic | kGroupFixed | kGroupKinematic | kAnyTrigger | kRayGroup;
+constexpr int kMaskFixed = kGroupDynamic | kRayGroup | kGroupMovingTrigger;
+constexpr int kMaskKinematic = kGroupDynamic | kRayGroup | kAnyTrigger;
+constexpr int kMaskTrigger = kGroupDynamic | kGroupKinematic;
+constexpr int kMaskMovingTrigger = kGroupDynamic | kGroupKinematic | kGroupFixed;
 
 // A new trigger overlap needs real penetration; a collision counts from touching distance.
 constexpr float kTriggerEnterDistance = 0.0f;
@@ -160,7 +168,7 @@ struct BodyRec {
     btCollisionShape* root_shape = nullptr;
     bool compound = false;
     bool in_world = false;
-    bool kinematic = false;
+    bool kinematic = false;  // a kinematic body, a fixed collider that moved, a moving trigger
     uint64_t versions = 0;  // version_sum when the pose was last put in or written back
     Vec3 pos{};
     Quat rot{};
@@ -196,9 +204,29 @@ struct PairKey {
     bool operator==(const PairKey&) const = default;
 };
 
+// Which objects Bullet pairs: the collision groups, and never a trigger with the rigid body it
+// belongs to (a sensor on a moving piece does not enter its own piece).
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        auto* a = static_cast<const BodyRec*>(
+            static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+        auto* b = static_cast<const BodyRec*>(
+            static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+        return !a || !b || (!owns(*a, *b) && !owns(*b, *a));
+    }
+    static bool owns(const BodyRec& body, const BodyRec& trigger) {
+        return body.kind == BodyRec::Kind::Dynamic && trigger.kind == BodyRec::Kind::Trigger &&
+               trigger.col && body.rb && trigger.col->owner_rb == body.rb;
+    }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    PairFilter pair_filter;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
@@ -218,6 +246,7 @@ struct PhysicsWorld::Impl {
         world =
             std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
         world->setGravity(btVector3(0, PhysicsWorld::kGravity, 0));
+        world->getPairCache()->setOverlapFilterCallback(&pair_filter);
         // Static ground never moves by itself: its bounding boxes are refreshed when we move it.
         world->setForceUpdateAllAabbs(false);
     }
@@ -233,11 +262,17 @@ struct PhysicsWorld::Impl {
     void add_to_world(BodyRec& b) {
         if (b.in_world || !b.obj) return;
         if (b.kind == BodyRec::Kind::Trigger) {
-            world->addCollisionObject(b.obj.get(), kGroupTrigger, kMaskTrigger);
+            if (b.kinematic)
+                world->addCollisionObject(b.obj.get(), kGroupMovingTrigger, kMaskMovingTrigger);
+            else
+                world->addCollisionObject(b.obj.get(), kGroupTrigger, kMaskTrigger);
         } else if (auto* r = as_body(b.obj.get())) {
-            bool dynamic = b.kind == BodyRec::Kind::Dynamic && !b.kinematic;
-            world->addRigidBody(r, dynamic ? kGroupDynamic : kGroupFixed,
-                                dynamic ? kMaskDynamic : kMaskFixed);
+            if (b.kind == BodyRec::Kind::Dynamic && !b.kinematic)
+                world->addRigidBody(r, kGroupDynamic, kMaskDynamic);
+            else if (b.kinematic)
+                world->addRigidBody(r, kGroupKinematic, kMaskKinematic);
+            else
+                world->addRigidBody(r, kGroupFixed, kMaskFixed);
         }
         b.in_world = true;
         world->updateSingleAabb(b.obj.get());
@@ -422,10 +457,13 @@ void PhysicsWorld::sync_to_bullet(float step) {
         bool trigger = c.is_trigger;
         if (!r.own || r.own->key != key) {
             if (r.own) m.remove_from_world(*r.own);
+            bool was_moving = r.own && r.own->kinematic;
             auto b = std::make_unique<BodyRec>();
             b->kind = trigger ? BodyRec::Kind::Trigger : BodyRec::Kind::Fixed;
             b->col = &r;
             b->key = key;
+            // A trigger of a rigid body moves with it; a trigger once moved stays a moving one.
+            b->kinematic = trigger && (was_moving || r.owner_rb);
             auto shape = basic_shape(key);
             b->root_shape = shape.get();
             btTransform pose = collider_pose(c, key);
@@ -462,14 +500,18 @@ void PhysicsWorld::sync_to_bullet(float step) {
             b.rot = q;
         }
         auto* body = as_body(b.obj.get());
-        if (moved && body && !b.kinematic) {
-            // A fixed collider that moves becomes kinematic: it carries what rests on it.
+        if (moved && !b.kinematic) {
+            // A fixed collider that moves becomes kinematic: it carries what rests on it. A
+            // trigger that moves meets static colliders from then on.
             m.remove_from_world(b);
+            b.kinematic = true;
+        }
+        if (body && b.kinematic &&
+            !(body->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT)) {
             body->setCollisionFlags(
                 (body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                 btCollisionObject::CF_KINEMATIC_OBJECT);
             body->setActivationState(DISABLE_DEACTIVATION);
-            b.kinematic = true;
         }
         if (!b.in_world) {
             b.obj->setWorldTransform(collider_pose(c, key));
@@ -805,8 +847,7 @@ void PhysicsWorld::deliver_contacts() {
         for (SceneObject* o : targets) {
             if (o->is_destroyed()) continue;
             for (Behaviour* b : o->get_components<Behaviour>()) {
-                if (b->is_destroyed() || !b->has_been_created() || !b->is_active_and_enabled())
-                    continue;
+                if (!world_.runs_hooks(*b)) continue;  // not begun, off, or being destroyed
                 // A failure in one handler (an absent reference) ends that handler only.
                 auto where = [&] {
                     return b->type_name() + (trigger ? ".on_trigger_enter" : ".on_collision_enter");
@@ -815,6 +856,8 @@ void PhysicsWorld::deliver_contacts() {
             }
         }
     };
+    // Behaviours that arrived during this step begin before they hear of a contact.
+    if (!entered.empty()) world_.run_scene_begins();
     for (const PairKey& k : entered) {
         auto ia = m.by_id.find(k.a);
         auto ib = m.by_id.find(k.b);
@@ -896,7 +939,8 @@ struct RayCast : btBroadphaseRayCallback {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == ignore || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
             return true;
-        if (!(proxy->m_collisionFilterGroup & (kGroupDynamic | kGroupFixed))) return true;
+        if (!(proxy->m_collisionFilterGroup & (kGroupDynamic | kGroupFixed | kGroupKinematic)))
+            return true;
         const btCollisionShape* shape = o->getCollisionShape();
         const btTransform& t = o->getWorldTransform();
         if (shape->isCompound()) {

@@ -1,6 +1,7 @@
 #include "engine/runtime/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -92,16 +93,34 @@ void World::remove_system(WorldSystem* s) { std::erase(systems_, s); }
 
 template <class F>
 void World::for_each_behaviour(F&& f) {
-    // Snapshot: behaviours added during the pass first run in the next pass.
+    run_scene_begins();  // arrivals since the last pass begin before their first hook
+    // Snapshot: behaviours added during the pass first run in the next pass; what is removed
+    // (or has not begun) when its turn comes does not run.
     std::vector<Behaviour*> snapshot = behaviours_;
-    for (Behaviour* b : snapshot) {
-        if (b->is_destroyed()) continue;
-        if (std::find(pending_destroy_.begin(), pending_destroy_.end(), &b->object()) !=
-                pending_destroy_.end())
-            continue;
-        if (!b->is_active_and_enabled() || !b->has_been_created()) continue;
-        run_hook(*b, frame_hook_name(phase_), [&] { f(*b); });
+    for (Behaviour* b : snapshot)
+        if (runs_hooks(*b)) run_hook(*b, frame_hook_name(phase_), [&] { f(*b); });
+}
+
+bool World::runs_hooks(const Behaviour& b) const {
+    return b.has_begun() && b.has_been_created() && b.is_active_and_enabled() &&
+           !destroy_pending(b);
+}
+
+void World::run_scene_begins() {
+    auto is_due = [this](const Behaviour* b) {
+        return !b->is_destroyed() && !b->has_begun() && b->has_been_created() &&
+               b->is_active_and_enabled() && !destroy_pending(*b);
+    };
+    // Most passes find nothing due (what waits is inactive or disabled): no copy then.
+    if (std::none_of(unbegun_.begin(), unbegun_.end(), is_due)) return;
+    // Behaviours added by these begins wait for the next call.
+    std::vector<Behaviour*> due = unbegun_;
+    for (Behaviour* b : due) {
+        if (!is_due(b)) continue;
+        WorldAccess::begun(*b) = true;
+        run_hook(*b, "on_begin", [b] { b->on_begin(); });
     }
+    std::erase_if(unbegun_, [](Behaviour* b) { return b->has_begun(); });
 }
 
 void World::frame(float real_dt) {
@@ -122,22 +141,17 @@ void World::frame(float real_dt) {
     for (auto* s : std::vector(systems_)) s->poll_input();
 
     phase_ = Phase::Begin;
-    {
-        std::vector<Behaviour*> snapshot = behaviours_;
-        for (Behaviour* b : snapshot) {
-            if (b->is_destroyed() || b->has_begun() || !b->has_been_created()) continue;
-            if (!b->is_active_and_enabled()) continue;
-            WorldAccess::begun(*b) = true;
-            run_hook(*b, "on_begin", [b] { b->on_begin(); });
-        }
-    }
+    run_scene_begins();
 
     phase_ = Phase::Physics;
     physics_accumulator_ += delta_;
+    // The frame's game time is stepped in full; the limit is never below what it holds.
+    const int max_steps =
+        std::max(max_physics_steps_, static_cast<int>(std::ceil(delta_ / Time::kPhysicsStep)) + 1);
     int steps = 0;
     while (physics_accumulator_ + 1e-9 >= Time::kPhysicsStep) {
-        if (steps == max_physics_steps_) {
-            physics_accumulator_ = 0;  // drop the backlog rather than spiral
+        if (steps == max_steps) {
+            physics_accumulator_ = 0;  // a runaway accumulator: drop it rather than spiral
             break;
         }
         physics_accumulator_ -= Time::kPhysicsStep;
@@ -184,7 +198,8 @@ void World::frame(float real_dt) {
 
 void World::advance_animations() {
     for (Animation* a : std::vector(animations_)) {
-        if (a->is_destroyed() || !a->object().active_in_hierarchy()) continue;
+        if (a->is_destroyed() || !a->object().active_in_hierarchy() || destroy_pending(*a))
+            continue;
         if (!a->auto_started) {
             a->auto_started = true;
             if (a->play_automatically && !a->is_playing()) a->play();
@@ -197,14 +212,19 @@ void World::advance_animations() {
 void World::advance_audio() {
     for (AudioSource* s : std::vector(audio_sources_)) {
         if (s->is_destroyed()) continue;
-        if (s->play_on_awake && s->play_count() == 0 && s->object().active_in_hierarchy()) s->play();
+        if (s->play_on_awake && s->play_count() == 0 && s->object().active_in_hierarchy() &&
+            !destroy_pending(*s))
+            s->play();
         if (!AudioSettings::paused()) s->advance(unscaled_delta_);
     }
     if (audio_output_) audio_output_->update(unscaled_delta_);
 }
 
 void World::forget_component(Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) std::erase(behaviours_, b);
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        std::erase(behaviours_, b);
+        std::erase(unbegun_, b);
+    }
     if (auto* a = dynamic_cast<Animation*>(&c)) std::erase(animations_, a);
     if (auto* s = dynamic_cast<AudioSource*>(&c)) std::erase(audio_sources_, s);
 }
@@ -277,15 +297,24 @@ SceneObject* World::create_object(const std::string& name, Transform* parent) {
 
 void World::destroy_later(SceneObject* obj) {
     if (!obj || obj->is_destroyed()) return;
-    if (std::find(pending_destroy_.begin(), pending_destroy_.end(), obj) == pending_destroy_.end())
-        pending_destroy_.push_back(obj);
+    if (doomed_.insert(obj).second) pending_destroy_.push_back(obj);
 }
 
 void World::destroy_later(Component* c) {
     if (!c || c->is_destroyed()) return;
-    if (std::find(pending_component_destroy_.begin(), pending_component_destroy_.end(), c) ==
-        pending_component_destroy_.end())
-        pending_component_destroy_.push_back(c);
+    if (doomed_.insert(c).second) pending_component_destroy_.push_back(c);
+}
+
+bool World::destroy_pending(const SceneObject& obj) const {
+    if (doomed_.empty()) return false;
+    for (const SceneObject* o = &obj; o; o = o->parent())
+        if (doomed_.count(o)) return true;
+    return false;
+}
+
+bool World::destroy_pending(const Component& c) const {
+    if (doomed_.empty()) return false;
+    return doomed_.count(&c) != 0 || destroy_pending(c.object());
 }
 
 void World::keep(SceneObject* obj) {
@@ -309,7 +338,8 @@ std::vector<SceneObject*> World::roots() const {
 SceneObject* World::find(const std::string& name_or_path) const {
     if (name_or_path.find('/') == std::string::npos) {
         for (auto& o : objects_)
-            if (!o->is_destroyed() && o->name() == name_or_path && o->active_in_hierarchy())
+            if (!o->is_destroyed() && o->name() == name_or_path && o->active_in_hierarchy() &&
+                !destroy_pending(*o))
                 return o.get();
         return nullptr;
     }
@@ -321,7 +351,8 @@ SceneObject* World::find(const std::string& name_or_path) const {
     for (auto& o : objects_) {
         if (o->is_destroyed() || o->parent() || o->name() != root) continue;
         Transform* t = rest.empty() ? &o->transform() : o->transform().find(rest);
-        if (t && t->object().active_in_hierarchy()) return &t->object();
+        if (t && t->object().active_in_hierarchy() && !destroy_pending(t->object()))
+            return &t->object();
     }
     return nullptr;
 }
@@ -331,8 +362,9 @@ std::vector<Component*> World::components(bool include_inactive) const {
     for (auto& o : objects_) {
         if (o->is_destroyed()) continue;
         if (!include_inactive && !o->active_in_hierarchy()) continue;
+        if (destroy_pending(*o)) continue;
         for (auto& c : o->components())
-            if (!c->is_destroyed()) out.push_back(c.get());
+            if (!c->is_destroyed() && !destroy_pending(*c)) out.push_back(c.get());
     }
     return out;
 }
@@ -351,9 +383,18 @@ void World::end_creation_batch() {
 }
 
 void World::run_creation(Behaviour& b) {
+    // What this step creates is created inside it: batches opened outside it do not hold it.
+    struct Floor {
+        size_t& floor;
+        size_t outer;
+        Floor(size_t& f, size_t now) : floor(f), outer(f) { floor = now; }
+        ~Floor() { floor = outer; }
+    } floor(batch_floor_, creation_batches_.size());
     WorldAccess::created(b) = true;
     run_hook(b, "on_create", [&b] { b.on_create(); });
-    if (b.enabled() && b.object().active_in_hierarchy() && !WorldAccess::enable_state(b)) {
+    // A behaviour removed in its creation step (a second copy of a singleton) is never enabled.
+    if (b.enabled() && b.object().active_in_hierarchy() && !WorldAccess::enable_state(b) &&
+        !destroy_pending(b)) {
         WorldAccess::enable_state(b) = true;
         run_hook(b, "on_enable", [&b] { b.on_enable(); });
     }
@@ -366,7 +407,8 @@ void World::on_component_attached(Component& c) {
     auto* b = dynamic_cast<Behaviour*>(&c);
     if (!b) return;
     behaviours_.push_back(b);
-    if (!creation_batches_.empty()) {
+    unbegun_.push_back(b);
+    if (creation_batches_.size() > batch_floor_) {
         creation_batches_.back().push_back(b);
     } else if (b->object().active_in_hierarchy()) {
         run_creation(*b);
@@ -393,7 +435,7 @@ void World::activate_subtree(SceneObject& obj) {
         if (in_batch) continue;  // the batch will create it
         if (!b->has_been_created()) {
             run_creation(*b);
-        } else if (b->enabled() && !WorldAccess::enable_state(*b)) {
+        } else if (b->enabled() && !WorldAccess::enable_state(*b) && !destroy_pending(*b)) {
             WorldAccess::enable_state(*b) = true;
             run_hook(*b, "on_enable", [b] { b->on_enable(); });
         }
@@ -422,7 +464,7 @@ void World::on_behaviour_enabled_changed(Behaviour& b, bool enabled) {
             run_creation(b);
             return;
         }
-        if (!WorldAccess::enable_state(b)) {
+        if (!WorldAccess::enable_state(b) && !destroy_pending(b)) {
             WorldAccess::enable_state(b) = true;
             run_hook(b, "on_enable", [&b] { b.on_enable(); });
         }
@@ -448,6 +490,7 @@ void World::process_destruction() {
         for (SceneObject* o : objs)
             if (!o->is_destroyed()) destroy_now(*o);
     }
+    doomed_.clear();
     // kept_ holds raw pointers into objects_: prune it before the objects are released.
     std::erase_if(kept_, [](SceneObject* o) { return o->is_destroyed(); });
     std::erase_if(objects_, [](auto& o) { return o->is_destroyed(); });

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -60,7 +61,12 @@ public:
     InputSource* input_source() const { return input_source_; }
     void add_system(WorldSystem* s);
     void remove_system(WorldSystem* s);
-    // Maximum physics steps in one frame; a slower frame slows the game instead.
+    // A frame steps its game time in full: the steps it holds (with the remainder carried from
+    // the last frame) all run. The limit only guards against a runaway accumulator: it is the
+    // larger of `n` and the steps one frame's game time can hold. At time scales up to 1 the
+    // default (17: 1/3 s of game time at most) is never reached; above 1 the limit grows with
+    // the time scale, so physics keeps game time at every scale (a frame's real time is capped
+    // at 1/3 s, so a frame has at most ceil(scale * 50 / 3) steps and cannot spiral).
     void set_max_physics_steps(int n) { max_physics_steps_ = n; }
 
     // --- scenes ---
@@ -83,10 +89,17 @@ public:
     SceneObject* find(const std::string& name_or_path) const;
     std::vector<SceneObject*> roots() const;
     const std::vector<std::shared_ptr<SceneObject>>& objects() const { return objects_; }
+    // Components of the loaded objects; find and this leave out what is to be destroyed at the
+    // end of the frame (an object, one of its ancestors, or the component itself).
     std::vector<Component*> components(bool include_inactive) const;
+    // True from the destroy request until the end of the frame carries it out.
+    bool destroy_pending(const SceneObject& obj) const;
+    bool destroy_pending(const Component& c) const;
 
     // While a creation batch is open, the creation steps of new behaviours wait; closing the
-    // batch runs them in order. Scene building and template copies use one each.
+    // batch runs them in order. Scene building and template copies use one each. What a
+    // creation step creates is never queued to a batch opened outside that step: it is created
+    // at once, or when a batch the step itself opened closes (a template copy it makes).
     void begin_creation_batch();
     void end_creation_batch();
 
@@ -94,6 +107,17 @@ public:
     void on_component_attached(Component& c);
     void on_active_changed(SceneObject& obj, bool was_active_in_hierarchy);
     void on_behaviour_enabled_changed(Behaviour& b, bool enabled);
+
+    // --- scene begin and hooks ---
+    // Scene begin for every behaviour due one (created, active and enabled, not begun, not
+    // about to be destroyed). The frame runs it at its start and again before each later hook
+    // pass (every physics step, every frame, after frame, GUI) and before contacts are
+    // delivered, so that a behaviour arriving mid-frame begins before its first hook; a pass
+    // already under way when it arrived does not run it.
+    void run_scene_begins();
+    // Whether the frame loop's hooks (physics step, every frame, after frame, GUI, contacts) run
+    // for `b` now: begun, active and enabled, and not about to be destroyed.
+    bool runs_hooks(const Behaviour& b) const;
 
     // --- sequences and delayed calls ---
     void start_sequence(Behaviour& owner, const std::string& name, Sequence seq);
@@ -140,6 +164,9 @@ private:
     std::vector<SceneObject*> pending_destroy_;
     std::vector<Component*> pending_component_destroy_;
     std::vector<std::vector<Behaviour*>> creation_batches_;
+    size_t batch_floor_ = 0;                  // batches open outside the running creation step
+    std::vector<Behaviour*> unbegun_;         // attach order
+    std::unordered_set<const void*> doomed_;  // objects and components with a destroy pending
     std::vector<WorldSystem*> systems_;
     std::vector<std::unique_ptr<SequenceEntry>> sequences_;
     std::vector<std::unique_ptr<DelayedCall>> delayed_;
@@ -153,7 +180,7 @@ private:
     double time_ = 0, unscaled_time_ = 0, physics_accumulator_ = 0;
     float time_scale_ = 1;
     uint64_t frame_ = 0;
-    int max_physics_steps_ = 8;
+    int max_physics_steps_ = 17;
     Phase phase_ = Phase::Idle;
     AudioOutput* audio_output_ = nullptr;
     InputSource* input_source_ = nullptr;
