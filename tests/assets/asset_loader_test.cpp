@@ -207,8 +207,10 @@ TEST_F(Loader, BadDataFailsCleanlyNamingFileAndPlace) {
         EXPECT_NE(error.find(file(name)), std::string::npos) << error;
         EXPECT_NE(error.find(c.place), std::string::npos) << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << error;
-        EXPECT_TRUE(log.contains(c.what)) << "the error is logged";
+        EXPECT_FALSE(log.contains(c.what)) << "the caller reports it, so it is not logged too";
         EXPECT_EQ(loader.last_error(), error);
+        EXPECT_EQ(loader.instantiate(name), nullptr);
+        EXPECT_TRUE(log.contains(c.what)) << "without an error out, the error is logged";
         // Nothing of a failed copy stays in the scene after the frame.
         world.frame(1.0f / 60);
         EXPECT_EQ(world.objects().size(), objects_before);
@@ -274,3 +276,114 @@ TEST_F(Loader, MapPoolingPathIsCheckedWhenTheAnchorIsLookedUp) {
 }
 
 }  // namespace
+
+// Hostile files: each is refused with the usual "<file>: at <place>: <what>", no crash, no
+// flood of output.
+TEST_F(Loader, FilesBeyondTheLimitsAreRefusedNamingThePlace) {
+    auto nest = [](const std::string& open, const std::string& close, size_t n,
+                   const std::string& inner) {
+        std::string s;
+        s.reserve(n * (open.size() + close.size()) + inner.size());
+        for (size_t i = 0; i < n; ++i) s += open;
+        s += inner;
+        for (size_t i = 0; i < n; ++i) s += close;
+        return s;
+    };
+    auto objects = [](size_t n, const std::string& extra) {
+        std::string s = R"({"root": {"name": "R", "children": [)";
+        for (size_t i = 0; i < n; ++i)
+            s += (i ? "," : "") + std::string(R"({"name": "o)") + std::to_string(i) + "\"" + extra + "}";
+        return s + "]}}";
+    };
+    struct Case {
+        const char* label;
+        std::string json;
+        const char* place;
+        const char* what;
+    };
+    const std::string deep_children =
+        R"({"root": )" + nest(R"({"name": "n", "children": [)", "]}", 30000, "") + "}";
+    const std::string deep_fields =
+        R"({"root": {"name": "A", "behaviours": [{"class": "Rotate", "fields": )" +
+        nest(R"({"a": )", "}", 1000000, "1") + "}]}}";
+    const Case cases[] = {
+        {"children 30,000 deep", deep_children, "/root/children/0/children/0/", "nested more than"},
+        {"objects 257 levels deep",
+         R"({"root": )" + nest(R"({"name": "n", "children": [)", "]}", 257, "") + "}",
+         "/children/0/children/0", "objects nested more than 256 levels"},
+        {"fields 1,000,000 deep", deep_fields, "/root/behaviours/0/fields/a/a/", "nested more than"},
+        {"too many objects", objects(50001, ""), "/root/children", "more than 50000 objects"},
+        {"too many dynamic bodies", objects(501, R"(, "rigidbody": {"mass": 1})"),
+         "/root/children/500/rigidbody", "more than 500 dynamic rigid bodies"},
+        {"a long text", R"({"root": {"name": ")" + std::string(10'000'000, 'x') + "\"}}",
+         "/root/name", "a text of 10000000 bytes"},
+        {"a long key", R"({"root": {")" + std::string(5000, 'k') + R"(": 1}})", "/root",
+         "a key of 5000 bytes"},
+        {"a file too large", R"({"root": {"name": "A"}, "reward": 1)" +
+                                 std::string(17 * 1024 * 1024, ' ') + "}",
+         "the top level", "larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string name = std::string("T/limit_") + std::to_string(&c - cases);
+        write(name, c.json);
+        std::string error;
+        EXPECT_EQ(loader.instantiate(name, error), nullptr);
+        EXPECT_EQ(error.rfind(file(name) + ": at ", 0), 0u) << error.substr(0, 300);
+        EXPECT_NE(error.find(c.place), std::string::npos) << error.substr(0, 300);
+        EXPECT_NE(error.find(c.what), std::string::npos) << error.substr(0, 300);
+        EXPECT_LT(error.size(), 600u) << "a short message, whatever the file holds";
+    }
+}
+
+TEST_F(Loader, WhatTheLimitsAllowStillLoads) {
+    // 256 levels of objects, 500 dynamic bodies and a 4,096-byte text are all fine.
+    std::string deep = R"({"root": )";
+    for (int i = 0; i < 256; ++i) deep += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 256; ++i) deep += "]}";
+    write("T/deep", deep + "}");
+    std::string bodies = R"({"root": {"name": "R", "children": [)";
+    for (int i = 0; i < 500; ++i)
+        bodies += (i ? "," : "") + std::string(R"({"name": "b", "rigidbody": {"kinematic": )") +
+                  (i == 0 ? "true" : "false") + "}}";
+    bodies += R"(, {"name": "k", "rigidbody": {"kinematic": true}}]}})";
+    write("T/bodies", bodies);
+    write("T/text", R"({"root": {"name": "A", "tag": ")" + std::string(4096, 't') + "\"}}");
+    for (const char* name : {"T/deep", "T/bodies", "T/text"}) {
+        std::string error;
+        EXPECT_NE(loader.instantiate(name, error), nullptr) << name << ": " << error.substr(0, 300);
+    }
+}
+
+TEST_F(Loader, ErrorsQuoteShortPrintableExcerpts) {
+    struct Case {
+        const char* label;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"a long unknown key",
+         R"({"root": {"name": "A", ")" + std::string(4000, 'k') + R"(": 1}})"},
+        {"a control byte in a class name",
+         "{\"root\": {\"name\": \"A\", \"behaviours\": [{\"class\": \"Ro\\u001btate\"}]}}"},
+        {"an unterminated long string",
+         R"({"root": {"name": ")" + std::string(3'000'000, 'x')},
+        {"a raw control byte", "{\"root\": {\"name\": \"A\x01\"}}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string name = std::string("T/quote_") + std::to_string(&c - cases);
+        write(name, c.json);
+        std::string error;
+        EXPECT_EQ(loader.instantiate(name, error), nullptr);
+        EXPECT_LT(error.size(), 500u) << error.substr(0, 600);
+        for (char ch : error) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << error;
+    }
+}
+
+TEST_F(Loader, AFileNameWithItsSuffixNamesTheSameAsset) {
+    write("T/a", R"({"root": {"name": "A"}})");
+    std::string error;
+    EXPECT_NE(loader.instantiate("T/a.json", error), nullptr) << error;
+    EXPECT_EQ(loader.file_of("T/a.json"), file("T/a"));
+    EXPECT_TRUE(loader.exists("T/a.json"));
+}

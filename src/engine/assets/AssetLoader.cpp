@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/assets/AssetLimits.h"
 #include "engine/runtime/World.h"
 #include "platform/Animation.h"
 #include "platform/Audio.h"
@@ -27,28 +28,15 @@ struct DataError {
     std::string what;
 };
 
-std::string escape_key(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string at(const std::string& ptr, const std::string& key) {
-    return ptr + "/" + escape_key(key);
+    return ptr + "/" + pointer_key(key);
 }
 std::string at(const std::string& ptr, size_t i) { return ptr + "/" + std::to_string(i); }
 
 std::string format_error(const std::string& file, const std::string& pointer,
                          const std::string& what) {
-    return file + ": at " + (pointer.empty() ? std::string("the top level") : pointer) + ": " +
-           what;
+    return file + ": at " + (pointer.empty() ? std::string("the top level") : short_pointer(pointer)) +
+           ": " + what;
 }
 
 std::string type_name(const json& j) {
@@ -134,7 +122,7 @@ void check_keys(const json& obj, const std::string& ptr,
     for (auto& [key, value] : obj.items()) {
         bool ok = false;
         for (const char* a : allowed) ok = ok || key == a;
-        if (!ok) throw DataError{at(ptr, key), "unknown key \"" + key + "\""};
+        if (!ok) throw DataError{at(ptr, key), "unknown key \"" + excerpt(key) + "\""};
     }
 }
 
@@ -286,19 +274,19 @@ struct AssetLoader::TextureCache {
     std::shared_ptr<Texture> get(const std::string& path, std::string& error) {
         if (auto it = textures.find(path); it != textures.end()) return it->second;
         if (path.empty() || path.find("..") != std::string::npos || path[0] == '/') {
-            error = "not a valid asset path \"" + path + "\"";
+            error = "not a valid asset path \"" + excerpt(path) + "\"";
             return nullptr;
         }
         const std::string file = root + "/" + path;
         std::ifstream in(file, std::ios::binary);
         if (!in) {
-            error = "no image file \"" + path + "\" under the assets folder";
+            error = "no image file \"" + excerpt(path) + "\" under the assets folder";
             return nullptr;
         }
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         auto t = Texture::from_encoded(bytes, file, error);
         if (!t) {
-            error = "\"" + path + "\" is " + error;
+            error = "\"" + excerpt(path) + "\" is " + error;
             return nullptr;
         }
         textures[path] = t;
@@ -365,25 +353,36 @@ public:
             if (!rs.is_array() || rs.empty())
                 throw DataError{"/roots", "expected a non-empty array of objects"};
             t_.is_scene = true;
+            if (rs.size() > AssetLimits::kMaxObjects)
+                throw DataError{"/roots", "more than " + std::to_string(AssetLimits::kMaxObjects) +
+                                              " objects in one file"};
             t_.roots.resize(rs.size());
             std::set<std::string> names;
             for (size_t i = 0; i < rs.size(); ++i) {
-                node(rs[i], at("/roots", i), t_.roots[i]);
+                node(rs[i], at("/roots", i), t_.roots[i], 1);
                 if (!names.insert(t_.roots[i].name).second)
                     throw DataError{at(at("/roots", i), "name"),
-                                    "two roots are named \"" + t_.roots[i].name + "\""};
+                                    "two roots are named \"" + excerpt(t_.roots[i].name) + "\""};
             }
             return;
         }
         if (!doc.contains("root")) throw DataError{"", "missing \"root\" object"};
-        node(doc["root"], "/root", t_.root);
+        node(doc["root"], "/root", t_.root, 1);
     }
 
 private:
     AssetLoader::Template& t_;
     AssetLoader::TextureCache& textures_;
+    size_t objects_ = 0, dynamic_bodies_ = 0;
 
-    void node(const json& j, const std::string& p, NodeSpec& n) {
+    // The walk recurses once per level of objects, so the depth is bounded before each step.
+    void node(const json& j, const std::string& p, NodeSpec& n, size_t depth) {
+        if (depth > AssetLimits::kMaxObjectDepth)
+            throw DataError{p, "objects nested more than " +
+                                   std::to_string(AssetLimits::kMaxObjectDepth) + " levels deep"};
+        if (++objects_ > AssetLimits::kMaxObjects)
+            throw DataError{p, "more than " + std::to_string(AssetLimits::kMaxObjects) +
+                                   " objects in one file"};
         check_keys(j, p,
                    {"name", "tag", "active", "layer", "position", "rotation", "scale", "shape",
                     "collider", "rigidbody", "wheel", "particles", "behaviours", "children",
@@ -408,7 +407,13 @@ private:
         }
         if (j.contains("shape")) n.shape = shape(j["shape"], at(p, "shape"));
         if (j.contains("collider")) n.collider = collider(j["collider"], at(p, "collider"));
-        if (j.contains("rigidbody")) n.body = body(j["rigidbody"], at(p, "rigidbody"));
+        if (j.contains("rigidbody")) {
+            n.body = body(j["rigidbody"], at(p, "rigidbody"));
+            if (!n.body->kinematic && ++dynamic_bodies_ > AssetLimits::kMaxDynamicBodies)
+                throw DataError{at(p, "rigidbody"),
+                                "more than " + std::to_string(AssetLimits::kMaxDynamicBodies) +
+                                    " dynamic rigid bodies in one file"};
+        }
         if (j.contains("wheel")) n.wheel = wheel(j["wheel"], at(p, "wheel"));
         if (j.contains("particles")) n.particles = particles(j["particles"], at(p, "particles"));
         if (j.contains("rect")) n.rect = rect(j["rect"], at(p, "rect"));
@@ -455,8 +460,13 @@ private:
             const json& cs = j["children"];
             std::string cp = at(p, "children");
             if (!cs.is_array()) throw DataError{cp, "expected an array, got " + type_name(cs)};
+            // Checked before the children are made room for, not after.
+            if (objects_ + cs.size() > AssetLimits::kMaxObjects)
+                throw DataError{cp, "more than " + std::to_string(AssetLimits::kMaxObjects) +
+                                        " objects in one file"};
             n.children.resize(cs.size());
-            for (size_t i = 0; i < cs.size(); ++i) node(cs[i], at(cp, i), n.children[i]);
+            for (size_t i = 0; i < cs.size(); ++i)
+                node(cs[i], at(cp, i), n.children[i], depth + 1);
         }
     }
 
@@ -512,7 +522,7 @@ private:
             auto it = names.find(a);
             if (it == names.end())
                 throw DataError{at(p, "alignment"),
-                                "unknown alignment \"" + a + "\" (upper_left ... lower_right)"};
+                                "unknown alignment \"" + excerpt(a) + "\" (upper_left ... lower_right)"};
             t.alignment = it->second;
         }
         return t;
@@ -535,7 +545,7 @@ private:
         if (j.contains("type")) {
             std::string type = read_string(j["type"], at(p, "type"));
             if (type != "simple" && type != "filled")
-                throw DataError{at(p, "type"), "unknown image type \"" + type + "\" (simple or filled)"};
+                throw DataError{at(p, "type"), "unknown image type \"" + excerpt(type) + "\" (simple or filled)"};
             im.filled = type == "filled";
         }
         if (j.contains("fill")) im.fill = unit(read_number(j["fill"], at(p, "fill")), at(p, "fill"));
@@ -603,7 +613,7 @@ private:
             bool known = false;
             for (auto& c : a.clips) known = known || c.name == a.default_clip;
             if (!known)
-                throw DataError{at(p, "default_clip"), "no clip named \"" + a.default_clip + "\""};
+                throw DataError{at(p, "default_clip"), "no clip named \"" + excerpt(a.default_clip) + "\""};
         } else if (a.clips.size() == 1) {
             a.default_clip = a.clips.front().name;
         } else {
@@ -704,7 +714,7 @@ private:
             s.kind = RenderShapeKind::Sphere;
         else
             throw DataError{at(p, "kind"),
-                            "unknown shape kind \"" + kind + "\" (box, cylinder or sphere)"};
+                            "unknown shape kind \"" + excerpt(kind) + "\" (box, cylinder or sphere)"};
         if (j.contains("size"))
             s.size = non_negative(read_vec3(j["size"], at(p, "size")), at(p, "size"));
         if (j.contains("offset")) s.offset = read_vec3(j["offset"], at(p, "offset"));
@@ -718,7 +728,7 @@ private:
             s.material = read_string(j["material"], at(p, "material"));
             if (!t_.materials.count(s.material))
                 throw DataError{at(p, "material"),
-                                "no material named \"" + s.material + "\" in \"materials\""};
+                                "no material named \"" + excerpt(s.material) + "\" in \"materials\""};
         }
         return s;
     }
@@ -737,7 +747,8 @@ private:
             c.shape = ColliderShape::Capsule;
         else
             throw DataError{at(p, "shape"),
-                            "unknown collider shape \"" + shape + "\" (box, sphere or capsule)"};
+                            "unknown collider shape \"" + excerpt(shape) +
+                                "\" (box, sphere or capsule)"};
         if (j.contains("size"))
             c.size = non_negative(read_vec3(j["size"], at(p, "size")), at(p, "size"));
         if (j.contains("center")) c.center = read_vec3(j["center"], at(p, "center"));
@@ -861,7 +872,7 @@ public:
         SceneObject* o = resolve(path);
         if (!o)
             errors_.push_back(
-                DataError{at(entry_.pointer, name), "no object \"" + path + "\" in this file"});
+                DataError{at(entry_.pointer, name), "no object \"" + excerpt(path) + "\" in this file"});
         return o;
     }
     std::shared_ptr<Texture> get_texture(const std::string& name) const override {
@@ -887,9 +898,9 @@ public:
             auto one = [&](const json& v, const std::string& vp) {
                 std::string path = read_string(v, vp);
                 Target t{resolve(path), nullptr, path};
-                if (!t.object) throw DataError{vp, "no object \"" + path + "\" in this file"};
+                if (!t.object) throw DataError{vp, "no object \"" + excerpt(path) + "\" in this file"};
                 if (pick && !(t.component = pick(*t.object)))
-                    throw DataError{vp, "the object \"" + path + "\" has no " + type};
+                    throw DataError{vp, "the object \"" + excerpt(path) + "\" has no " + type};
                 out.push_back(t);
             };
             if (!list) {
@@ -932,7 +943,7 @@ public:
         auto it = t_.materials.find(m);
         if (it == t_.materials.end()) {
             errors_.push_back(DataError{at(entry_.pointer, name),
-                                        "no material named \"" + m + "\" in \"materials\""});
+                                        "no material named \"" + excerpt(m) + "\" in \"materials\""});
             return nullptr;
         }
         return it->second;
@@ -946,7 +957,7 @@ public:
         for (auto& [key, value] : entry_.fields.items())
             if (!used_.count(key))
                 errors_.push_back(DataError{at(entry_.pointer, key),
-                                            "unknown field \"" + key + "\" of " + entry_.cls});
+                                            "unknown field \"" + excerpt(key) + "\" of " + excerpt(entry_.cls)});
     }
     const std::vector<DataError>& errors() const { return errors_; }
 
@@ -1111,7 +1122,7 @@ bool find_unknown_class(const AssetLoader::Template& t, DataError& out) {
 bool find_unknown_class(const NodeSpec& n, DataError& out) {
     for (const BehaviourEntry& b : n.behaviours)
         if (!BehaviourRegistry::find(b.cls)) {
-            out = {b.class_pointer, "unknown behaviour class \"" + b.cls + "\""};
+            out = {b.class_pointer, "unknown behaviour class \"" + excerpt(b.cls) + "\""};
             return true;
         }
     for (const NodeSpec& c : n.children)
@@ -1133,7 +1144,7 @@ void create_behaviours(const NodeSpec& n, SceneObject& o, std::vector<PendingFie
     for (const BehaviourEntry& b : n.behaviours) {
         const BehaviourRegistry::Entry* cls = BehaviourRegistry::find(b.cls);
         if (!cls) {
-            errors.push_back({b.class_pointer, "unknown behaviour class \"" + b.cls + "\""});
+            errors.push_back({b.class_pointer, "unknown behaviour class \"" + excerpt(b.cls) + "\""});
             continue;
         }
         pending.push_back({&b, cls, &o, cls->create ? &cls->create(o) : nullptr});
@@ -1150,20 +1161,20 @@ void bind_buttons(const NodeSpec& n, SceneObject& o, const std::vector<SceneObje
         for (const BindingSpec& bs : n.button->on_click) {
             SceneObject* target = JsonFieldReader::resolve_path(roots, scene, bs.path);
             if (!target) {
-                errors.push_back({bs.pointer, "no object \"" + bs.path + "\" in this file"});
+                errors.push_back({bs.pointer, "no object \"" + excerpt(bs.path) + "\" in this file"});
                 continue;
             }
             Behaviour* owner = nullptr;
             for (Behaviour* b : target->get_components<Behaviour>())
                 if (b->type_name() == bs.cls) owner = b;
             if (!owner) {
-                errors.push_back({bs.pointer, "the object \"" + bs.path + "\" has no " + bs.cls});
+                errors.push_back({bs.pointer, "the object \"" + excerpt(bs.path) + "\" has no " + bs.cls});
                 continue;
             }
             const OperationTable::Operation* op = owner->operations().operation(bs.operation);
             OpArg arg = bs.arg;
             if (!op)
-                errors.push_back({bs.pointer, bs.cls + " has no operation \"" + bs.operation + "\""});
+                errors.push_back({bs.pointer, excerpt(bs.cls) + " has no operation \"" + excerpt(bs.operation) + "\""});
             else if (!fit_argument(arg, op->arg))
                 errors.push_back({bs.pointer, bs.cls + "." + bs.operation + " takes " +
                                                   describe(op->arg) + ", not " +
@@ -1196,13 +1207,22 @@ void attach_behaviours(const std::vector<const NodeSpec*>& specs,
     for (size_t i = 0; i < specs.size(); ++i) bind_buttons(*specs[i], *roots[i], roots, t.is_scene, errors);
 }
 
-bool read_file(const std::string& file, std::string& text) {
+enum class ReadResult { Ok, Missing, TooLarge };
+
+// Reads at most one byte more than the size limit, so that a huge file, a device or a pipe in
+// place of a data file is refused without reading all of it.
+ReadResult read_file(const std::string& file, std::string& text) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return ReadResult::Missing;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return !in.bad();
+    if (!in) return ReadResult::Missing;
+    text.clear();
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<size_t>(in.gcount()));
+        if (text.size() > AssetLimits::kMaxFileBytes) return ReadResult::TooLarge;
+    }
+    return in.bad() ? ReadResult::Missing : ReadResult::Ok;
 }
 
 void line_column(const std::string& text, size_t byte, size_t& line, size_t& column) {
@@ -1238,27 +1258,58 @@ void AssetLoader::set_root(std::string root) {
     textures_->root = root_;
 }
 
+namespace {
+std::string& default_root_dir() {
+    static std::string root = BUS_ASSET_DIR;
+    return root;
+}
+}  // namespace
+
+void AssetLoader::set_default_root(std::string root) { default_root_dir() = std::move(root); }
+const std::string& AssetLoader::default_root() { return default_root_dir(); }
+
+std::string AssetLoader::asset_path(const std::string& path) {
+    constexpr std::string_view kSuffix = ".json";
+    if (path.size() > kSuffix.size() && path.ends_with(kSuffix))
+        return path.substr(0, path.size() - kSuffix.size());
+    return path;
+}
+
 std::string AssetLoader::file_of(const std::string& path) const {
-    return root_ + "/" + path + ".json";
+    return root_ + "/" + asset_path(path) + ".json";
 }
 
 bool AssetLoader::exists(const std::string& path) const {
-    if (cache_.count(path)) return true;
-    std::ifstream in(file_of(path));
-    return static_cast<bool>(in);
+    if (cache_.count(asset_path(path))) return true;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file_of(path), ec);
 }
 
-std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& path,
+std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& given,
                                                          std::string& error) {
+    const std::string path = asset_path(given);
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     const std::string file = file_of(path);
     if (path.empty() || path.find("..") != std::string::npos) {
-        error = file + ": not a valid asset path \"" + path + "\"";
+        error = file + ": not a valid asset path \"" + excerpt(path) + "\"";
         return nullptr;
     }
     std::string text;
-    if (!read_file(file, text)) {
-        error = file + ": file not found (asset \"" + path + "\")";
+    switch (read_file(file, text)) {
+        case ReadResult::Missing:
+            error = file + ": file not found (asset \"" + excerpt(path) + "\")";
+            return nullptr;
+        case ReadResult::TooLarge:
+            error = format_error(file, "", "the file is larger than " +
+                                               std::to_string(AssetLimits::kMaxFileBytes) +
+                                               " bytes, the most a data file may hold");
+            return nullptr;
+        case ReadResult::Ok:
+            break;
+    }
+    // Depth and text lengths first, before anything is built from the text.
+    if (LimitBreach b; !check_json_limits(text, b)) {
+        error = format_error(file, b.pointer, b.what);
         return nullptr;
     }
     json doc;
@@ -1271,7 +1322,7 @@ std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& path
         if (auto colon = what.rfind(": "); colon != std::string::npos)
             what = what.substr(colon + 2);
         error = file + ": not valid JSON at line " + std::to_string(line) + ", column " +
-                std::to_string(column) + ": " + what;
+                std::to_string(column) + ": " + excerpt(what, 200);
         return nullptr;
     } catch (const json::exception& e) {
         // A number too large for a double: the message quotes it, which locates it.
@@ -1286,7 +1337,7 @@ std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& path
                 where = " at line " + std::to_string(line) + ", column " + std::to_string(column);
             }
         }
-        error = file + ": not valid JSON" + where + ": " + what;
+        error = file + ": not valid JSON" + where + ": " + excerpt(what, 200);
         return nullptr;
     }
     auto t = std::make_shared<Template>();
@@ -1320,7 +1371,9 @@ LevelInfo AssetLoader::level_info(const std::string& path) {
 
 SceneObject* AssetLoader::instantiate(const std::string& path) {
     std::string error;
-    return instantiate(path, error);
+    SceneObject* o = instantiate(path, error);
+    if (!o) Log::error("Cannot load asset \"" + excerpt(path) + "\": " + error);
+    return o;
 }
 
 SceneObject* AssetLoader::instantiate(const std::string& path, std::string& error) {
@@ -1341,8 +1394,8 @@ bool AssetLoader::copy(const std::string& path, bool scene, std::vector<SceneObj
     auto fail = [&](std::string e) {
         error = std::move(e);
         last_error_ = error;
-        Log::error("Cannot load " + std::string(scene ? "scene" : "asset") + " \"" + path +
-                   "\": " + error);
+        // A scene load is reported here; a copy's error goes to the caller, who reports it.
+        if (scene) Log::error("Cannot load scene \"" + excerpt(path) + "\": " + error);
         return false;
     };
     auto t = load(path, error);

@@ -34,7 +34,14 @@ struct LevelInfo {
 
 class AssetLoader : public AssetProvider {
 public:
-    explicit AssetLoader(std::string root = BUS_ASSET_DIR);
+    // The directory loaders read from unless told otherwise: BUS_ASSET_DIR, or what the
+    // program's --assets option set before any loader was made.
+    static void set_default_root(std::string root);
+    static const std::string& default_root();
+    // The asset path a name stands for: "Maps/Level_1.json" is "Maps/Level_1".
+    static std::string asset_path(const std::string& path);
+
+    explicit AssetLoader(std::string root = default_root());
     // Stops being the platform's provider if it is.
     ~AssetLoader() override;
     AssetLoader(const AssetLoader&) = delete;
@@ -50,7 +57,8 @@ public:
     std::string file_of(const std::string& path) const;
 
     // A copy in the current scene at its stored pose; its behaviours' creation steps have run
-    // when this returns. Null on error (the error is logged and kept in last_error()).
+    // when this returns. Null on error, kept in last_error(): the first form logs it, the
+    // second hands it to the caller to report (so it is reported once).
     SceneObject* instantiate(const std::string& path) override;
     virtual SceneObject* instantiate(const std::string& path, std::string& error);
     bool exists(const std::string& path) const override;
@@ -84,6 +92,7 @@ private:
 };
 
 // Checkpoints and reward of a level file, read from `root` (no copy is made).
-LevelInfo load_level_info(const std::string& path, const std::string& root = BUS_ASSET_DIR);
+LevelInfo load_level_info(const std::string& path,
+                          const std::string& root = AssetLoader::default_root());
 
 }  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// Bounds on what one data file may hold, far above what any real track, section or bus needs,
+// so that a hostile or broken file is rejected with a message instead of exhausting the stack,
+// the memory or the physics step. assets/README.md lists them.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct AssetLimits {
+    static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr size_t kMaxJsonDepth = 1000;     // nested arrays and objects, any value
+    static constexpr size_t kMaxObjectDepth = 256;    // levels of objects under "root"
+    static constexpr size_t kMaxObjects = 50000;      // objects in one file
+    static constexpr size_t kMaxDynamicBodies = 500;  // non-kinematic rigid bodies in one file
+    static constexpr size_t kMaxTextLength = 4096;    // bytes of one text value or key
+};
+
+// Where a JSON text breaks a limit: the JSON pointer of the value and what is wrong.
+struct LimitBreach {
+    std::string pointer;
+    std::string what;
+};
+
+// Walks `text` without building it (and without recursion) and checks its nesting depth and the
+// length of every text and key. True when within the limits, or when the text is not valid
+// JSON at all (the caller's parse then reports the syntax error); false with `breach` set.
+bool check_json_limits(std::string_view text, LimitBreach& breach);
+
+// A value as error messages quote it: at most `max` bytes of it, control bytes and other
+// unprintable bytes written as \xNN, and a note of the full length when it was cut.
+std::string excerpt(std::string_view value, size_t max = 60);
+
+// One step of a JSON pointer: a key with "~" and "/" escaped as "~0" and "~1".
+std::string pointer_key(std::string_view key);
+
+// A JSON pointer short enough for a message: very deep places keep their first and last steps.
+std::string short_pointer(const std::string& pointer);
+
+}  // namespace engine
