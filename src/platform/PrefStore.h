@@ -34,6 +34,8 @@ public:
     virtual bool write_batch(const std::vector<Entry>& changes) = 0;
     // False when values do not outlive the process (in-memory back end).
     virtual bool persistent() const = 0;
+    // Where the values are kept, for messages (a file's path).
+    virtual std::string where() const { return "memory"; }
 };
 
 namespace PrefStore {
@@ -56,7 +58,10 @@ size_t pending_changes();
 // True when the installed back end keeps values across runs.
 bool persistent();
 // Commits what is pending and closes the back end, leaving an empty in-memory store (exit).
-void shutdown();
+// While the back end refuses the last changes (another program holds the file's lock), it tries
+// again for up to `patience_ms`; changes still refused then are lost: an error names the back
+// end and their number, and the number is returned (0 when everything was saved).
+size_t shutdown(int patience_ms = 2000);
 // Forgets every value and installs a fresh in-memory back end (tests).
 void reset_in_memory();
 }  // namespace PrefStore

@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #include "engine/store/StoreOpener.h"
 #include "platform/Log.h"
@@ -254,14 +258,12 @@ TEST_F(SqliteStoreTest, UnusableDirectoryFallsBackToMemoryWithAnError) {
     // Made impossible by the file system itself, so it holds for root too.
     fs::path regular_file = dir.path() / "not_a_dir";
     write_file(regular_file, "x");
-    fs::create_directories(dir.path() / "blocked" / kPrefsFileName);
     struct Case {
         const char* name;
         fs::path data_dir;
     } cases[] = {
         {"below a regular file", regular_file / "sub"},
         {"is a regular file", regular_file},
-        {"prefs.sqlite is a directory", dir.path() / "blocked"},
         {"empty path", fs::path()},
     };
     for (auto& c : cases) {
@@ -279,7 +281,169 @@ TEST_F(SqliteStoreTest, UnusableDirectoryFallsBackToMemoryWithAnError) {
         PrefStore::reset_in_memory();
     }
     EXPECT_EQ(read_file(regular_file), "x");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "blocked" / kPrefsFileName));
+}
+
+TEST_F(SqliteStoreTest, SomethingElseInTheFilesPlaceIsMovedAsideOnce) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& file);
+        bool (*is_it)(const fs::path& p);
+    } cases[] = {
+        {"a directory", [](const fs::path& f) { fs::create_directories(f / "inside"); },
+         [](const fs::path& p) { return fs::is_directory(p / "inside"); }},
+        {"a named pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+         [](const fs::path& p) { return fs::is_fifo(p); }},
+        {"a link to nothing",
+         [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone" / "x.sqlite", f); },
+         [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        fs::path file = d.path() / kPrefsFileName;
+        c.make(file);
+        LogCapture log;
+        PrefStore::use_backend(open_store(d.str()));
+        EXPECT_TRUE(PrefStore::persistent());
+        EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 1u);
+        EXPECT_TRUE(log.contains(std::string("was ") + c.name)) ;
+        auto moved = files_starting_with(d.path(), "prefs.sqlite.moved-");
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_TRUE(c.is_it(moved[0])) << "kept as it was";
+        PrefStore::set_int("Veltrano_Bus_Total_Cash", 70);
+        PrefStore::shutdown();
+        // The next run saves and reads normally, without a word.
+        log.clear();
+        PrefStore::use_backend(open_store(d.str()));
+        EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 70);
+        EXPECT_EQ(log.lines().size(), 0u);
+        PrefStore::reset_in_memory();
+    }
+}
+
+// Runs `body` in a child process that cannot write what root could, and returns its exit
+// status: file permissions do not hold root back, so a root test drops to "nobody" first.
+int run_unprivileged(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST_F(SqliteStoreTest, ReadOnlyFolderStillShowsTheSavedProgress) {
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    open();
+    PrefStore::set_int("Veltrano_Bus_Total_Cash", 1500);
+    PrefStore::set_float("Veltrano_Bus_Total_Distance", 12.5f);
+    close();
+    fs::permissions(prefs_file(), fs::perms::owner_read | fs::perms::group_read |
+                                      fs::perms::others_read);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    // Each bit of the status is one expectation the child found broken.
+    int broken = run_unprivileged([&] {
+        LogCapture log;
+        open();
+        int bits = 0;
+        if (PrefStore::get_int("Veltrano_Bus_Total_Cash") != 1500) bits |= 1;
+        if (PrefStore::get_float("Veltrano_Bus_Total_Distance") != 12.5f) bits |= 2;
+        if (log.count(LogLevel::Warning) + log.count(LogLevel::Error) != 1 ||
+            !log.contains("will not be kept"))
+            bits |= 4;
+        // The run goes on: writes are kept in memory, and exit has nothing left to report.
+        PrefStore::set_int("Veltrano_Bus_Total_Cash", 1600);
+        PrefStore::commit();
+        if (PrefStore::get_int("Veltrano_Bus_Total_Cash") != 1600) bits |= 8;
+        if (PrefStore::shutdown(0) != 0) bits |= 16;
+        return bits;
+    });
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(broken, 0);
+    open();
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 1500) << "the file is unchanged";
+}
+
+// Another program holds the file's write lock, as `BEGIN EXCLUSIVE` in its own connection does.
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& file) {
+        sqlite3_open(file.c_str(), &db_);
+        locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LockHolder() {
+        release();
+        sqlite3_close(db_);
+    }
+    bool locked() const { return locked_; }
+    void release() {
+        if (locked_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        locked_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+TEST_F(SqliteStoreTest, HeldLockRefusesAFrameAtOnceAndTheWritesLandLater) {
+    open();
+    PrefStore::set_int("Veltrano_Bus_Total_Cash", 10);
+    PrefStore::commit();
+    LogCapture log;
+    {
+        LockHolder other(prefs_file());
+        ASSERT_TRUE(other.locked());
+        // Released while a commit that waited for the lock would still be waiting: a frame
+        // that does not wait has been refused by then.
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            other.release();
+        });
+        PrefStore::set_int("Veltrano_Bus_Total_Cash", 20);
+        PrefStore::commit();
+        EXPECT_EQ(PrefStore::pending_changes(), 1u) << "the frame did not wait for the lock";
+        release.join();
+    }
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 20);
+    PrefStore::commit();
+    EXPECT_EQ(PrefStore::pending_changes(), 0u);
+    EXPECT_EQ(log.count(LogLevel::Error), 2u);  // the back end and the store, once each
+    close();
+    EXPECT_EQ(query(prefs_file(), "SELECT int_value FROM prefs"), "20");
+}
+
+TEST_F(SqliteStoreTest, ExitWithTheLockStillHeldSaysWhatIsLost) {
+    open();
+    LockHolder other(prefs_file());
+    ASSERT_TRUE(other.locked());
+    PrefStore::set_int("Veltrano_Bus_Total_Cash", 30);
+    PrefStore::set_int("LevelBestTime3", 41);
+    PrefStore::commit();
+    LogCapture log;
+    EXPECT_EQ(PrefStore::shutdown(50), 2u);
+    EXPECT_TRUE(log.contains("2 changes could not be saved to " + prefs_file().string()));
+}
+
+TEST_F(SqliteStoreTest, ExitWaitsABoundedTimeForTheLock) {
+    open();
+    LockHolder other(prefs_file());
+    ASSERT_TRUE(other.locked());
+    PrefStore::set_int("Veltrano_Bus_Total_Cash", 40);
+    PrefStore::commit();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.release();
+    });
+    EXPECT_EQ(PrefStore::shutdown(5000), 0u);
+    release.join();
+    EXPECT_EQ(query(prefs_file(), "SELECT int_value FROM prefs"), "40");
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "platform/PrefStore.h"
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -152,7 +154,24 @@ void use_backend(std::unique_ptr<StoreBackend> backend) {
     load_from(*s.backend);
 }
 
-void shutdown() { use_backend(nullptr); }
+size_t shutdown(int patience_ms) {
+    State& s = state();
+    commit();
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+    while (!s.pending.empty() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        commit();
+    }
+    size_t lost = s.pending.size();
+    if (lost)
+        Log::error("PrefStore: " + std::to_string(lost) + (lost == 1 ? " change" : " changes") +
+                   " could not be saved to " + s.backend->where() +
+                   " (another program may hold it locked, or the disk is full); they are lost");
+    s.pending.clear();
+    s.pending_index.clear();
+    use_backend(nullptr);
+    return lost;
+}
 
 namespace {
 const GlobalReset reset_store([] { reset_in_memory(); });

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "platform/Log.h"
@@ -169,8 +170,8 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     };
     if (rc != SQLITE_OK) return give_up(failure(db, rc, "opening " + path));
     sqlite3_extended_result_codes(db, 1);
-    // Another copy of the game may hold the write lock for a moment.
-    sqlite3_busy_timeout(db, 250);
+    // Opening may wait a moment for another program holding the lock; the frames never do.
+    sqlite3_busy_timeout(db, 1000);
     if (sqlite3_db_readonly(db, "main") == 1)
         return give_up({SQLITE_READONLY, "opening " + path + ": the file is read-only"});
 
@@ -197,6 +198,9 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     if (!exec(db, "PRAGMA synchronous=NORMAL", f)) return give_up(f);
     if (!exec(db, kCreateTable, f)) return give_up(f);
 
+    // A frame's commit must not stall the game: a held lock refuses the batch at once, and the
+    // changes are offered again with the next frame's.
+    sqlite3_busy_timeout(db, 0);
     std::unique_ptr<SqliteStore> store(new SqliteStore(db, path));
     db = nullptr;  // owned by the store from here
     store->loaded_ = std::move(loaded);
@@ -209,6 +213,45 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     result.status = OpenStatus::Ok;
     result.store = std::move(store);
     return result;
+}
+
+bool SqliteStore::read_values(const std::string& path, std::vector<Entry>& out,
+                              std::string& message) {
+    // A plain read-only open first (it sees a write-ahead log left behind); where even that
+    // needs to write (the log's index in a read-only folder), the file as it stands.
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02x", static_cast<unsigned char>(c));
+            uri += buf;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    struct Attempt {
+        const char* name;
+        int flags;
+    } attempts[] = {{path.c_str(), SQLITE_OPEN_READONLY},
+                    {uri.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI}};
+    for (const Attempt& a : attempts) {
+        sqlite3* db = nullptr;
+        Failure f;
+        bool has_table = false;
+        std::vector<Entry> values;
+        bool ok = sqlite3_open_v2(a.name, &db, a.flags, nullptr) == SQLITE_OK &&
+                  (sqlite3_busy_timeout(db, 1000), find_table(db, has_table, f)) &&
+                  (!has_table || read_table(db, values, f));
+        if (!ok && f.message.empty()) f = failure(db, sqlite3_errcode(db), "reading " + path);
+        sqlite3_close_v2(db);
+        if (ok) {
+            out = std::move(values);
+            return true;
+        }
+        message = f.message;
+    }
+    return false;
 }
 
 SqliteStore::SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}

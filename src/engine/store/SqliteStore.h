@@ -28,6 +28,10 @@ public:
     // full read of the table (kept for load_all). On failure the file is closed and untouched.
     static OpenResult open(const std::string& path);
 
+    // Reads the values of a file that cannot be opened for writing (a read-only folder, a full
+    // disk), without changing it. False with `message` when it cannot be read either.
+    static bool read_values(const std::string& path, std::vector<Entry>& out, std::string& message);
+
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -35,6 +39,7 @@ public:
     std::vector<Entry> load_all() override;
     bool write_batch(const std::vector<Entry>& changes) override;
     bool persistent() const override { return true; }
+    std::string where() const override { return path_; }
 
     const std::string& path() const { return path_; }
 

@@ -27,9 +27,9 @@ std::string utc_timestamp() {
     return buf;
 }
 
-// A name next to `file` that is not taken yet: <file>.corrupt-<timestamp>[-n].
-fs::path aside_name(const fs::path& file) {
-    std::string base = file.string() + ".corrupt-" + utc_timestamp();
+// A name next to `file` that is not taken yet: <file>.<why>-<timestamp>[-n].
+fs::path aside_name(const fs::path& file, const char* why) {
+    std::string base = file.string() + "." + why + "-" + utc_timestamp();
     fs::path candidate = base;
     std::error_code ec;
     for (int n = 2; fs::exists(candidate, ec) || fs::exists(candidate.string() + "-wal", ec); ++n)
@@ -39,9 +39,10 @@ fs::path aside_name(const fs::path& file) {
 
 // Moves the damaged file (and its write-ahead log, which belongs to it) out of the way.
 // The shared-memory index is derived data and is removed. Returns false if the file stays.
-bool move_aside(const fs::path& file, fs::path& moved_to, std::string& error) {
+bool move_aside(const fs::path& file, fs::path& moved_to, std::string& error,
+                const char* why = "corrupt") {
     std::error_code ec;
-    moved_to = aside_name(file);
+    moved_to = aside_name(file, why);
     fs::rename(file, moved_to, ec);
     if (ec) {
         error = "cannot move " + file.string() + " aside: " + ec.message();
@@ -57,6 +58,21 @@ bool move_aside(const fs::path& file, fs::path& moved_to, std::string& error) {
     return true;
 }
 
+// What stands at `file` when it is not a regular file (or a link to one): "a directory", ...;
+// empty when it is a regular file or nothing is there.
+std::string not_a_store_file(const fs::path& file) {
+    std::error_code ec;
+    fs::file_status link = fs::symlink_status(file, ec);
+    if (ec || !fs::exists(link)) return "";
+    fs::file_status target = fs::status(file, ec);
+    if (fs::is_regular_file(target)) return "";
+    if (fs::is_symlink(link)) return fs::exists(target) ? "a link to something else" : "a link to nothing";
+    if (fs::is_directory(target)) return "a directory";
+    if (fs::is_fifo(target)) return "a named pipe";
+    if (fs::is_socket(target)) return "a socket";
+    return "a device or special file";
+}
+
 std::unique_ptr<StoreBackend> open_checked(const std::string& data_dir) {
     if (data_dir.empty()) return in_memory("no data directory given");
     std::error_code ec;
@@ -67,10 +83,33 @@ std::unique_ptr<StoreBackend> open_checked(const std::string& data_dir) {
                          (ec ? ec.message() : std::string("not a directory")));
     fs::path file = dir / kPrefsFileName;
 
+    // Something else in the file's place (a folder, a pipe, a link to nothing) is moved aside
+    // like a damaged file, so that it is reported once and the next run saves normally.
+    if (std::string kind = not_a_store_file(file); !kind.empty()) {
+        fs::path moved_to;
+        std::string error;
+        if (!move_aside(file, moved_to, error, "moved"))
+            return in_memory(file.string() + " is " + kind + ", not the store's file, and " +
+                             error + "; move or remove it to keep progress");
+        Log::warning("Store: " + file.string() + " was " + kind +
+                     ", not the store's file; it was moved to " + moved_to.string() +
+                     " and a fresh store started");
+    }
+
     auto opened = SqliteStore::open(file.string());
     if (opened.status == SqliteStore::OpenStatus::Ok) return std::move(opened.store);
-    if (opened.status == SqliteStore::OpenStatus::Unavailable)
+    if (opened.status == SqliteStore::OpenStatus::Unavailable) {
+        // The saved progress is still shown when it cannot be added to.
+        std::vector<StoreBackend::Entry> values;
+        std::string why;
+        if (fs::is_regular_file(file, ec) && SqliteStore::read_values(file.string(), values, why)) {
+            Log::warning("Store: cannot save to " + file.string() + " (" + opened.message +
+                         "); the saved progress is read, but what this run changes will not be "
+                         "kept");
+            return std::make_unique<MemoryStore>(std::move(values));
+        }
         return in_memory("cannot use " + file.string() + " (" + opened.message + ")");
+    }
 
     fs::path moved_to;
     std::string error;

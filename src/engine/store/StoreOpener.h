@@ -14,8 +14,13 @@ inline constexpr const char* kPrefsFileName = "prefs.sqlite";
 //   - a file that is corrupt, truncated or not SQLite is moved aside to
 //     prefs.sqlite.corrupt-<UTC timestamp> (kept, with its -wal file if any) and a fresh file
 //     started, with a warning;
-//   - when the directory or the file cannot be written, an error is logged and an in-memory
-//     back end is returned: the game runs, but its progress is not kept.
+//   - something other than a regular file in the file's place (a directory, a named pipe, a
+//     link to nothing) is moved aside to prefs.sqlite.moved-<UTC timestamp>, with a warning;
+//   - when the file exists but cannot be written (a read-only folder, a full disk), its values
+//     are read into an in-memory back end with one warning: the saved progress shows, but what
+//     the run changes is not kept;
+//   - when the directory cannot be used at all, an error is logged and an empty in-memory back
+//     end is returned: the game runs, but its progress is not kept.
 std::unique_ptr<StoreBackend> open_store(const std::string& data_dir);
 
 // $XDG_DATA_HOME/bus-stunt, else $HOME/.local/share/bus-stunt, else ./bus-stunt-data.
