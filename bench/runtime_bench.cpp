@@ -49,6 +49,21 @@ void BM_FrameWithBehavioursAndSequences(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithBehavioursAndSequences)->Unit(benchmark::kMicrosecond);
 
+// Destroying one object with many children: linear in the children, not quadratic.
+void BM_TeardownOfSiblings(benchmark::State& state) {
+    engine::World world;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* root = SceneObject::create("root").get();
+        for (int64_t i = 0; i < state.range(0); ++i) SceneObject::create("c", &root->transform());
+        state.ResumeTiming();
+        SceneObject::destroy(root);
+        world.frame(1.0f / 60.0f);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TeardownOfSiblings)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
+
 }  // namespace
 
 BENCHMARK_MAIN();

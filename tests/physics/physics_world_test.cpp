@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 
 #include "physics/PhysicsScene.h"
@@ -222,6 +223,17 @@ TEST(PhysicsWorld, RaycastSkipsTriggersAndTheIgnoredBody) {
     EXPECT_NEAR(hit.point.y, 0, 1e-3);
     EXPECT_NEAR(hit.normal.y, 1, 1e-4);
     EXPECT_FALSE(s.physics.raycast({0, 10, 0}, {0, 1, 0}, 20, hit));
+}
+
+TEST(PhysicsWorld, AShortRayFarFromTheOriginHitsNothingAndDividesByNothing) {
+    // At y = 1e9 a float steps by 64 m: a wheel's 0.8 m ray has no length left.
+    PhysicsScene s;
+    make_box("FarGround", {0, 1e9f - 1000, 0}, {2000, 1000, 2000});
+    s.world.run_frames(1);
+    engine::RaycastHit hit;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_FALSE(s.physics.raycast({0, 1e9f, 0}, {0, -1, 0}, 0.8f, hit));
+    EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO | FE_INVALID));
 }
 
 TEST(PhysicsWorld, DestroyedAndInactiveObjectsLeaveTheSimulation) {

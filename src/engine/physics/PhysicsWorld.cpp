@@ -989,6 +989,9 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
     Vec3 d = direction.normalized();
     if (max_distance <= 0 || d == Vec3{}) return false;
     btVector3 from = bt(origin), to = bt(origin + d * max_distance);
+    // Far from the origin a short ray can round to no length at all: it has no direction to
+    // normalise, and nothing to hit.
+    if (!((to - from).length2() > 0)) return false;
     RayCast cb(from, to);
     cb.impl = impl_.get();
     cb.skip_layers = skip_layers;

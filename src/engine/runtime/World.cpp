@@ -513,11 +513,19 @@ void World::tear_down(Component& c) {
     WorldAccess::mark_destroyed(c);
 }
 
-void World::destroy_now(SceneObject& obj) {
-    for (auto* ch : std::vector(obj.children())) destroy_now(*ch);
+void World::destroy_now(SceneObject& obj, bool leave_parent) {
+    // The children leave this object's list together afterwards, not one search at a time,
+    // so tearing down a wide tree stays linear in its objects.
+    for (auto* ch : std::vector(obj.children()))
+        if (ch->parent() == &obj && !ch->is_destroyed()) destroy_now(*ch, false);  // not moved away by a hook
+    std::erase_if(WorldAccess::children(obj), [](SceneObject* ch) {
+        if (!ch->is_destroyed()) return false;
+        WorldAccess::set_parent_raw(*ch, nullptr);
+        return true;
+    });
     for (auto& c : std::vector(obj.components()))
         if (!c->is_destroyed()) tear_down(*c);
-    if (auto* p = obj.parent()) {
+    if (auto* p = obj.parent(); p && leave_parent) {
         std::erase(WorldAccess::children(*p), &obj);
         WorldAccess::set_parent_raw(obj, nullptr);
     }

@@ -150,7 +150,7 @@ private:
     void run_delayed_calls();
     void sweep_sequences();
     void process_destruction();
-    void destroy_now(SceneObject& obj);
+    void destroy_now(SceneObject& obj, bool leave_parent = true);
     void tear_down(Component& c);
     void replace_scene(const std::string& name);
     template <class F>
