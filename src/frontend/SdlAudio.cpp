@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/QuietStderr.h"
 #include "frontend/SoundSynth.h"
 #include "platform/Log.h"
 
@@ -37,8 +38,13 @@ SdlAudio::~SdlAudio() {
 }
 
 bool SdlAudio::open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-        Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    bool opened = false;
+    {
+        QuietStderr quiet;
+        opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+                 Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+    }
+    if (!opened) {
         Log::warning(std::string("No audio device could be opened (") + SDL_GetError() +
                      "); the game runs without sound.");
         return false;

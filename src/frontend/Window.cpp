@@ -4,14 +4,24 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
+#include "frontend/QuietStderr.h"
 #include "platform/Log.h"
 
 namespace frontend {
 
 std::unique_ptr<Window> Window::open(const WindowOptions& o, Failure& failure, std::string& error) {
     failure = Failure::None;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    bool video = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!video) {
+        QuietStderr quiet;
+        video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!video) {
         failure = Failure::NoDisplay;
         error = std::string("no display available (") + SDL_GetError() +
                 "); run with --headless, or set SDL_VIDEODRIVER=offscreen to render without a screen";
@@ -113,8 +123,32 @@ void Window::read_pixels(std::vector<uint8_t>& rgba, int& w, int& h) const {
 }
 
 bool write_png(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
-    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
-        Log::error("Cannot write the picture " + path);
+    // Encoded in memory first, so that every write to the file (and its close, where a full
+    // disk shows) can be checked.
+    std::vector<uint8_t> png;
+    auto append = [](void* ctx, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+        auto* bytes = static_cast<const uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, w, h, 4, rgba.data(), w * 4) || png.empty()) {
+        Log::error("Cannot encode the picture " + path);
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        Log::error("Cannot write the picture " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    ok = std::fflush(f) == 0 && ok;
+    int err = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        if (!err) err = errno;
+        Log::error("Cannot write the picture " + path + " in full: " + std::strerror(err));
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
         return false;
     }
     return true;
