@@ -9,8 +9,10 @@
 #include <memory>
 #include <thread>
 
+#include "app/SandboxKeys.h"
 #include "app/ScenarioRunner.h"
 #include "app/Services.h"
+#include "engine/assets/AssetLoader.h"
 #include "engine/runtime/ScriptedInput.h"
 #include "engine/runtime/World.h"
 #include "engine/store/StoreCommit.h"
@@ -41,7 +43,8 @@ DriveOptions drive_options(const Options& o) {
     d.inputs_file = o.inputs;
     d.seconds = o.seconds;
     if (d.seconds < 0 && o.frames > 0) d.seconds = o.frames / 60.0f;
-    d.scripted = !o.inputs.empty();
+    // Headless without inputs or a script drives at full gas; a script drives with its keys.
+    d.scripted = !o.inputs.empty() || (o.headless && o.script.empty());
     d.autopilot = o.autopilot;
     d.throttle = o.throttle;
     return d;
@@ -57,11 +60,19 @@ void print_stats(const frontend::FrameStats& s) {
 class WindowDriver : public FrameDriver {
 public:
     WindowDriver(engine::World& world, frontend::Window& window, frontend::Frontend& fe,
-                 frontend::SdlInput& input, bool fixed_step, bool pace)
-        : world_(world), window_(window), fe_(fe), input_(input), fixed_(fixed_step), pace_(pace) {}
+                 frontend::SdlInput& input, const SandboxKeys& keys, bool fixed_step, bool pace)
+        : world_(world), window_(window), fe_(fe), input_(input), keys_(keys), fixed_(fixed_step),
+          pace_(pace) {}
 
     bool step() override {
         if (Os::host().quit_requested()) return false;
+        if (keys_.quit_requested()) return false;
+        if (keys_.paused() != shown_paused_) {
+            shown_paused_ = keys_.paused();
+            SDL_SetWindowTitle(window_.sdl(), shown_paused_ ? "Bus Stunt - paused (P goes on, "
+                                                              "Escape leaves)"
+                                                            : "Bus Stunt");
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) return false;
@@ -99,6 +110,8 @@ private:
     frontend::Window& window_;
     frontend::Frontend& fe_;
     frontend::SdlInput& input_;
+    const SandboxKeys& keys_;
+    bool shown_paused_ = false;
     bool fixed_;
     bool pace_;
     bool started_ = false;
@@ -112,18 +125,19 @@ bool limit_reached(const Options& o, int frames_run, double start_time) {
     return false;
 }
 
-int run_headless(const Options& o, engine::World& world) {
+int run_headless(const Options& o, engine::World& world, const SandboxKeys& keys) {
     engine::ScriptedInput scripted;
     world.set_input_source(&scripted);
     HeadlessDriver driver(world);
     if (!o.script.empty()) {
         ScenarioRunner runner(world, scripted, driver, std::cout, std::cerr);
-        if (!runner.load_file(o.script)) return 2;
+        if (!runner.load_file(o.script)) return kExitBadRequest;
+        runner.set_limits(o.frames, o.seconds);
         return runner.run();
     }
     frontend::FrameStats stats(static_cast<size_t>(std::max(600, o.frames)));
     double start = Time::time();
-    for (int n = 0; !limit_reached(o, n, start); ++n) {
+    for (int n = 0; !limit_reached(o, n, start) && !keys.quit_requested(); ++n) {
         auto t0 = Clock::now();
         driver.step();
         stats.add(std::chrono::duration<double>(Clock::now() - t0).count());
@@ -139,21 +153,25 @@ class GameSystems {
     explicit GameSystems(engine::World& world) : world_(world) {
         world.add_system(&pointer_);
         world.add_system(&keys_);
+        world.add_system(&sandbox_keys_);
         world.add_system(&store_commit_);
     }
     ~GameSystems() {
         world_.remove_system(&store_commit_);
+        world_.remove_system(&sandbox_keys_);
         world_.remove_system(&keys_);
         world_.remove_system(&pointer_);
     }
     GameSystems(const GameSystems&) = delete;
     GameSystems& operator=(const GameSystems&) = delete;
+    const SandboxKeys& sandbox_keys() const { return sandbox_keys_; }
 
   private:
     engine::World& world_;
     engine::StoreCommitSystem store_commit_;
     frontend::PointerSystem pointer_;
     frontend::KeyActions keys_;
+    SandboxKeys sandbox_keys_;
 };
 
 // The headless driving run (no script, no frame statistics) on a world set up like every other
@@ -204,7 +222,8 @@ std::unique_ptr<frontend::Window> open_window(const Options& o) {
     return window;
 }
 
-int run_windowed(const Options& o, engine::World& world, frontend::Window& window) {
+int run_windowed(const Options& o, engine::World& world, frontend::Window& window,
+                 const SandboxKeys& keys) {
     std::string error;
     frontend::Frontend fe(window);
     if (!fe.init(error)) {
@@ -225,19 +244,20 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
     world.set_input_source(o.script.empty() ? static_cast<InputSource*>(&input) : &merged);
     // Frame limits and screenshots use a fixed step so that the same command gives the same picture.
     bool pace = o.vsync && !window.vsync() && o.frames < 0;
-    WindowDriver driver(world, window, fe, input, o.frames > 0, pace);
+    WindowDriver driver(world, window, fe, input, keys, o.frames > 0, pace);
 
     int status = 0;
     if (!o.script.empty()) {
         ScenarioRunner runner(world, scripted, driver, std::cout, std::cerr);
-        status = runner.load_file(o.script) ? runner.run() : 2;
+        runner.set_limits(o.frames, o.seconds);
+        status = runner.load_file(o.script) ? runner.run() : kExitBadRequest;
     } else {
         double start = Time::time();
         for (int n = 0; !limit_reached(o, n, start); ++n) {
             if (!o.screenshot.empty() && n == o.frames - 1) fe.request_screenshot(o.screenshot);
             if (!driver.step()) break;
         }
-        if (!o.screenshot.empty() && !fe.last_screenshot_ok()) status = 1;
+        if (!o.screenshot.empty() && !fe.last_screenshot_ok()) status = kExitFailed;
     }
     if (o.frame_stats) print_stats(fe.frame_stats());
     world.remove_system(&fe);
@@ -249,10 +269,11 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
 }  // namespace
 
 int run_game(const Options& o) {
+    if (!o.assets.empty()) engine::AssetLoader::set_default_root(o.assets);
     std::string settings_error;
     if (!load_game_settings(o.settings, settings_error)) {
         std::fprintf(stderr, "bus_stunt: %s\n", settings_error.c_str());
-        return 2;
+        return kExitBadRequest;
     }
     const std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
     PrefStore::use_backend(open_store(data_dir));
@@ -265,7 +286,7 @@ int run_game(const Options& o) {
         std::unique_ptr<frontend::Window> window;
         if (!o.headless && !(window = open_window(o))) {
             PrefStore::shutdown();
-            return 1;
+            return kExitFailed;
         }
         engine::World world;
         GameSystems systems(world);
@@ -273,9 +294,10 @@ int run_game(const Options& o) {
         std::string error;
         if (!load_drive_sandbox(world, drive_options(o), error)) {
             std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
-            status = 1;
+            status = kExitFailed;
         } else {
-            status = o.headless ? run_headless(o, world) : run_windowed(o, world, *window);
+            status = o.headless ? run_headless(o, world, systems.sandbox_keys())
+                                : run_windowed(o, world, *window, systems.sandbox_keys());
         }
         // The window and its GL context stay open until the process ends: closing the context
         // makes the software GL driver unload and leave memory that leak checkers then report
@@ -283,7 +305,8 @@ int run_game(const Options& o) {
         [[maybe_unused]] static frontend::Window* open_until_exit = nullptr;
         open_until_exit = window.release();
     }
-    PrefStore::shutdown();
+    // Changes another program kept from being saved: the run did not end well.
+    if (PrefStore::shutdown() > 0 && status == kExitOk) status = kExitFailed;
     return status;
 }
 

@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,13 @@ bool readable_file(const std::string& path) {
 }
 }  // namespace
 
+bool is_png_name(const std::string& path) {
+    if (path.size() < 5) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
 std::string usage() {
     return R"(Usage: bus_stunt [options]
 
@@ -33,12 +41,15 @@ Until the menus exist it opens the driving sandbox on Maps/Level_1 with bus 0.
 
 Options:
   --help                 show this text and exit
-  --headless             run the same frame loop without a window, 1/60 s a frame
-  --screenshot FILE      render, then save the last frame as a PNG and exit
+  --headless             run the same frame loop without a window, 1/60 s a frame; without
+                         --inputs or --script the bus drives at full gas straight ahead
+  --screenshot FILE.png  render, then save the last frame as a PNG and exit
                          (with --frames N: after N frames; default 60)
-  --frames N             stop after N frames (a fixed 1/60 s step each, so runs repeat)
+  --frames N             stop after N frames (a fixed 1/60 s step each, so runs repeat);
+                         also bounds a script
   --frame-stats          print the median and 99th-percentile frame time at exit
-  --drive ASSET          the driving sandbox on a track or section ("Maps/Level_3")
+  --drive ASSET          the driving sandbox on a track ("Maps/Level_3") or on the endless
+                         sections ("Endless/0" to "Endless/6")
   --bus N                the bus of the sandbox, "Bus/Bus_N" (default 0)
   --inputs FILE          timed gas/brake/steer/gear commands for the sandbox
   --autopilot            the autopilot drives the sandbox's bus along the track's
@@ -46,10 +57,12 @@ Options:
                          with "autopilot result=finish|stopped time=S distance=M"
   --throttle T           how hard the autopilot drives: gas and share of top
                          speed, above 0 up to 1 (default 1)
-  --seconds N            stop after N seconds of game time
+  --seconds N            stop after N seconds of game time; also bounds a script
   --data-dir DIR         where saved progress lives (default $XDG_DATA_HOME/bus-stunt)
+  --assets DIR           read the game data from DIR instead of the built-in assets/
   --settings FILE        settings file to use instead of the built-in settings
-  --script FILE          run a scenario script (see below), then exit
+  --script FILE          run a scenario script (see below), then exit; the bus takes its
+                         keys from the script (key down W), not full gas
   --size WxH             window size (default 1280x720)
   --fullscreen           start in desktop fullscreen
   --no-vsync             do not wait for the display between frames
@@ -63,8 +76,14 @@ Scenario scripts, one command a line ('#' comments):
   key down|up|tap NAME | click PATH | drag DX DY SECONDS
   load SCENE | set int|float KEY VALUE
   print int|float KEY | print text|active|interactable|pos PATH | print scene|timescale
-  screenshot FILE
+  screenshot FILE.png
+A word with spaces goes in double quotes: print pos "Main Camera" (\" and \\ inside).
+wait takes up to 3600 s, frames up to 216000, drag up to 600 s and 100000 pixels.
 A bad line stops the script with "script:LINE: ..." and exit status 2.
+
+Exit status: 0 success; 1 a failed load or run (a file that does not load, a screenshot that
+cannot be written, progress that cannot be saved, a script cut short); 2 a bad command line,
+script or inputs file.
 
 Without a display, use --headless, or SDL_VIDEODRIVER=offscreen to render off screen.
 )";
@@ -79,6 +98,10 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
                 return false;
             }
             v = argv[++i];
+            if (v.empty()) {
+                error = a + " needs a value, not an empty one";
+                return false;
+            }
             return true;
         };
         std::string v;
@@ -94,6 +117,11 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             o.vsync = false;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return false;
+            if (!is_png_name(o.screenshot)) {
+                error = "--screenshot writes a PNG: give a name ending in .png, not \"" +
+                        o.screenshot + "\"";
+                return false;
+            }
         } else if (a == "--frames") {
             if (!value(v)) return false;
             if (!to_int(v, o.frames) || o.frames < 1) {
@@ -131,6 +159,13 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             }
         } else if (a == "--data-dir") {
             if (!value(o.data_dir)) return false;
+        } else if (a == "--assets") {
+            if (!value(o.assets)) return false;
+            std::error_code ec;
+            if (!std::filesystem::is_directory(o.assets, ec)) {
+                error = "the game data folder " + o.assets + " does not exist";
+                return false;
+            }
         } else if (a == "--settings") {
             if (!value(o.settings)) return false;
             if (!readable_file(o.settings)) {

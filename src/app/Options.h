@@ -17,6 +17,7 @@ struct Options {
     float throttle = 1.0f;   // how hard it drives, above 0 up to 1
     float seconds = -1;      // game seconds to run (< 0: no limit)
     std::string data_dir;    // empty: the default data directory
+    std::string assets;      // empty: the built-in game data
     std::string settings;    // kept for the settings loader
     std::string script;
     bool frame_stats = false;
@@ -25,9 +26,19 @@ struct Options {
     bool vsync = true;
 };
 
-// Parses argv; false with a one-line `error` for an unknown option, a missing or bad value, or
-// a file that does not exist.
+// Exit statuses of the program, one per kind of failure.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;      // a load or a run failed
+inline constexpr int kExitBadRequest = 2;  // a bad command line, script or inputs file
+
+// Parses argv; false with a one-line `error` for an unknown option, a missing, empty or bad
+// value, or a file or folder that does not exist.
 bool parse_options(int argc, const char* const* argv, Options& out, std::string& error);
+// Checks what the options name in the game data: the track or section, the bus, the inputs
+// file's commands. False with an `error` that names what exists instead.
+bool check_choices(const Options& options, std::string& error);
 std::string usage();
+// Whether a picture's file name ends in ".png" (any case).
+bool is_png_name(const std::string& path);
 
 }  // namespace app

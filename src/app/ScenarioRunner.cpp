@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/Options.h"
+#include "engine/assets/AssetLimits.h"
 #include "frontend/KeyNames.h"
 #include "frontend/UiLayout.h"
 #include "platform/Log.h"
@@ -38,20 +40,51 @@ std::string fixed2(float v) {
     std::snprintf(buf, sizeof buf, "%.2f", v == 0 ? 0.0f : v);  // no "-0.00"
     return buf;
 }
-std::vector<std::string> split_words(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-// Drops a comment: '#' at the start of the line or after a blank.
-std::string strip_comment(const std::string& line) {
-    for (size_t i = 0; i < line.size(); ++i)
-        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
-            return line.substr(0, i);
-    return line;
+// Splits a line into words. A word in double quotes may hold blanks ("Main Camera"); inside
+// quotes \" is a quote and \\ a backslash. A '#' starting a word outside quotes starts a
+// comment. False with `error` for an unterminated quote.
+bool split_words(const std::string& line, std::vector<std::string>& out, std::string& error) {
+    out.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            for (; i < line.size(); ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() &&
+                    (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                    word += line[++i];
+                } else if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                } else {
+                    word += line[i];
+                }
+            }
+            if (!closed) {
+                error = "a quote is not closed";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+        }
+        out.push_back(std::move(word));
+    }
+    return true;
 }
 constexpr int kStuckFrames = 600;  // frames a wait may see no game time pass before giving up
+// Bounds of the values a script may ask for: an hour of game time, of frames, ten minutes of drag.
+constexpr float kMaxWaitSeconds = 3600;
+constexpr int32_t kMaxFrames = 216000;
+constexpr float kMaxDragSeconds = 600;
+constexpr float kMaxDragPixels = 100000;
 
 }  // namespace
 
@@ -99,15 +132,24 @@ void ScenarioRunner::load_text(const std::string& text) {
 }
 
 int ScenarioRunner::run() {
+    // Every line is checked before the first one runs: a malformed script does nothing.
+    std::vector<std::vector<std::string>> commands(lines_.size());
     for (size_t i = 0; i < lines_.size(); ++i) {
-        std::vector<std::string> words = split_words(strip_comment(lines_[i]));
-        if (words.empty()) continue;
+        std::string error;
+        if (!split_words(lines_[i], commands[i], error) ||
+            (!commands[i].empty() && !(error = check_command(commands[i])).empty())) {
+            err_ << "script:" << (i + 1) << ": " << error << std::endl;
+            return 2;
+        }
+    }
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i].empty()) continue;
         try {
-            execute(words);
+            execute(commands[i]);
         } catch (const Failure& f) {
             out_.flush();
             err_ << "script:" << (i + 1) << ": " << f.what << std::endl;
-            return 2;
+            return f.status;
         }
         if (stopped_) {
             err_ << "script:" << (i + 1) << ": the game was closed before the script ended" << std::endl;
@@ -117,10 +159,98 @@ int ScenarioRunner::run() {
     return 0;
 }
 
+void ScenarioRunner::set_limits(int frames, float seconds) {
+    frame_limit_ = frames;
+    seconds_limit_ = seconds;
+    start_time_ = Time::time();
+}
+
 bool ScenarioRunner::step() {
     if (stopped_) return false;
+    if (frame_limit_ > 0 && frames_run_ >= frame_limit_)
+        throw Failure{"stopped at the --frames limit (" + std::to_string(frame_limit_) +
+                          ") before the script ended",
+                      1};
+    if (seconds_limit_ > 0 && Time::time() - start_time_ + 1e-5 >= seconds_limit_)
+        throw Failure{"stopped at the --seconds limit (" + shortest(seconds_limit_) +
+                          ") before the script ended",
+                      1};
+    ++frames_run_;
     if (!driver_.step()) stopped_ = true;
     return !stopped_;
+}
+
+// The shape of a command and the range of its numbers; empty when it can run. What depends on
+// the running game (objects, scenes, a window) is checked when the command runs.
+std::string ScenarioRunner::check_command(const std::vector<std::string>& w) {
+    const std::string& cmd = w[0];
+    auto shape = [&](size_t n, const char* usage) {
+        return w.size() == n ? std::string() : std::string("expected \"") + usage + "\"";
+    };
+    auto quoted = [](const std::string& s) { return "\"" + engine::excerpt(s) + "\""; };
+    float f = 0;
+    int32_t n = 0;
+    if (cmd == "wait") {
+        if (w.size() != 2) return shape(2, "wait SECONDS");
+        if (!parse_float(w[1], f) || f < 0) return "bad number of seconds " + quoted(w[1]);
+        if (f > kMaxWaitSeconds)
+            return "wait " + quoted(w[1]) + " is too long (at most " + shortest(kMaxWaitSeconds) +
+                   " seconds)";
+    } else if (cmd == "frames") {
+        if (w.size() != 2) return shape(2, "frames N");
+        if (!parse_int(w[1], n) || n < 0) return "bad frame count " + quoted(w[1]);
+        if (n > kMaxFrames)
+            return "frames " + quoted(w[1]) + " is too many (at most " +
+                   std::to_string(kMaxFrames) + ")";
+    } else if (cmd == "realtime") {
+        if (w.size() != 2 || (w[1] != "on" && w[1] != "off"))
+            return "expected \"realtime on\" or \"realtime off\"";
+    } else if (cmd == "key") {
+        if (w.size() != 3) return shape(3, "key down|up|tap NAME");
+        if (w[1] != "down" && w[1] != "up" && w[1] != "tap")
+            return "expected \"key down\", \"key up\" or \"key tap\"";
+        if (!frontend::key_from_name(w[2]))
+            return "unknown key " + quoted(w[2]) + " (keys: " + frontend::all_key_names() + ")";
+    } else if (cmd == "click") {
+        return shape(2, "click PATH");
+    } else if (cmd == "drag") {
+        if (w.size() != 4) return shape(4, "drag DX DY SECONDS");
+        float dx, dy;
+        if (!parse_float(w[1], dx) || !parse_float(w[2], dy)) return "bad drag distance";
+        if (std::fabs(dx) > kMaxDragPixels || std::fabs(dy) > kMaxDragPixels)
+            return "drag distance too large (at most " + shortest(kMaxDragPixels) + " pixels)";
+        if (!parse_float(w[3], f) || f < 0) return "bad number of seconds " + quoted(w[3]);
+        if (f > kMaxDragSeconds)
+            return "drag of " + quoted(w[3]) + " seconds is too long (at most " +
+                   shortest(kMaxDragSeconds) + ")";
+    } else if (cmd == "load") {
+        return shape(2, "load SCENE");
+    } else if (cmd == "set") {
+        if (w.size() != 4) return shape(4, "set int|float KEY VALUE");
+        if (w[1] == "int") {
+            if (!parse_int(w[3], n)) return "bad integer " + quoted(w[3]);
+        } else if (w[1] == "float") {
+            if (!parse_float(w[3], f)) return "bad number " + quoted(w[3]);
+        } else {
+            return "expected \"set int\" or \"set float\"";
+        }
+    } else if (cmd == "print") {
+        if (w.size() < 2) return "expected \"print WHAT ...\"";
+        const std::string& what = w[1];
+        if (what == "scene" || what == "timescale")
+            return shape(2, what == "scene" ? "print scene" : "print timescale");
+        if (what == "int" || what == "float") return shape(3, "print int|float KEY");
+        if (what == "text" || what == "active" || what == "interactable" || what == "pos")
+            return shape(3, "print text|active|interactable|pos PATH");
+        return "cannot print " + quoted(what) +
+               " (int, float, text, active, interactable, pos, scene, timescale)";
+    } else if (cmd == "screenshot") {
+        if (w.size() != 2) return shape(2, "screenshot FILE");
+        if (!is_png_name(w[1])) return "a screenshot is a PNG: give a name ending in .png";
+    } else {
+        return "unknown command " + quoted(cmd);
+    }
+    return "";
 }
 
 SceneObject* ScenarioRunner::object_at(const std::string& path) const {
@@ -140,21 +270,22 @@ SceneObject* ScenarioRunner::object_at(const std::string& path) const {
     return nullptr;
 }
 
+// Runs one command that check_command() accepted.
 void ScenarioRunner::execute(const std::vector<std::string>& w) {
     const std::string& cmd = w[0];
-    auto need = [&](size_t n, const char* usage) {
-        if (w.size() != n) fail(std::string("expected \"") + usage + "\"");
-    };
     auto object = [&](const std::string& path) {
         SceneObject* o = object_at(path);
-        if (!o) fail("no object at \"" + path + "\"");
+        if (!o) fail("no object at \"" + engine::excerpt(path) + "\"");
         return o;
+    };
+    auto number = [](const std::string& s) {
+        float v = 0;
+        parse_float(s, v);
+        return v;
     };
 
     if (cmd == "wait") {
-        need(2, "wait SECONDS");
-        float s;
-        if (!parse_float(w[1], s) || s < 0) fail("bad number of seconds \"" + w[1] + "\"");
+        float s = number(w[1]);
         double start = Time::time(), last = start;
         int stuck = 0;
         do {
@@ -167,99 +298,72 @@ void ScenarioRunner::execute(const std::vector<std::string>& w) {
             }
         } while (Time::time() - start + 1e-5 < s);
     } else if (cmd == "frames") {
-        need(2, "frames N");
-        int32_t n;
-        if (!parse_int(w[1], n) || n < 0) fail("bad frame count \"" + w[1] + "\"");
+        int32_t n = 0;
+        parse_int(w[1], n);
         for (int i = 0; i < n; ++i)
             if (!step()) return;
     } else if (cmd == "realtime") {
-        need(2, "realtime on|off");
-        if (w[1] != "on" && w[1] != "off") fail("expected \"realtime on\" or \"realtime off\"");
         driver_.set_realtime(w[1] == "on");
     } else if (cmd == "key") {
-        need(3, "key down|up|tap NAME");
-        auto k = frontend::key_from_name(w[2]);
-        if (!k) fail("unknown key \"" + w[2] + "\" (keys: " + frontend::all_key_names() + ")");
+        Key k = *frontend::key_from_name(w[2]);
         if (w[1] == "down") {
-            input_.press(*k);
+            input_.press(k);
         } else if (w[1] == "up") {
-            input_.release(*k);
-        } else if (w[1] == "tap") {
-            input_.press(*k);
-            step();
-            input_.release(*k);
+            input_.release(k);
         } else {
-            fail("expected \"key down\", \"key up\" or \"key tap\"");
+            input_.press(k);
+            step();
+            input_.release(k);
         }
     } else if (cmd == "click") {
-        need(2, "click PATH");
         SceneObject* o = object(w[1]);
-        if (!o->get_component<Button>()) fail("\"" + w[1] + "\" is not a button");
+        if (!o->get_component<Button>()) fail("\"" + engine::excerpt(w[1]) + "\" is not a button");
         tap(*o, w[1]);
     } else if (cmd == "drag") {
-        need(4, "drag DX DY SECONDS");
-        float dx, dy, s;
-        if (!parse_float(w[1], dx) || !parse_float(w[2], dy)) fail("bad drag distance");
-        if (!parse_float(w[3], s) || s < 0) fail("bad number of seconds \"" + w[3] + "\"");
-        drag(dx, dy, s);
+        drag(number(w[1]), number(w[2]), number(w[3]));
     } else if (cmd == "load") {
-        need(2, "load SCENE");
-        if (!world_.scene_exists(w[1])) fail("no scene named \"" + w[1] + "\"");
+        if (!world_.scene_exists(w[1])) fail("no scene named \"" + engine::excerpt(w[1]) + "\"");
         world_.request_load(w[1]);
         step();
     } else if (cmd == "set") {
-        need(4, "set int|float KEY VALUE");
         if (w[1] == "int") {
-            int32_t v;
-            if (!parse_int(w[3], v)) fail("bad integer \"" + w[3] + "\"");
+            int32_t v = 0;
+            parse_int(w[3], v);
             PrefStore::set_int(w[2], v);
-        } else if (w[1] == "float") {
-            float v;
-            if (!parse_float(w[3], v)) fail("bad number \"" + w[3] + "\"");
-            PrefStore::set_float(w[2], v);
         } else {
-            fail("expected \"set int\" or \"set float\"");
+            PrefStore::set_float(w[2], number(w[3]));
         }
     } else if (cmd == "print") {
-        if (w.size() < 2) fail("expected \"print WHAT ...\"");
         const std::string& what = w[1];
         std::string line;
         if (what == "scene" || what == "timescale") {
-            need(2, what == "scene" ? "print scene" : "print timescale");
             line = what == "scene" ? "scene=" + world_.scene_name() : "timescale=" + shortest(Time::time_scale());
         } else if (what == "int" || what == "float") {
-            need(3, "print int|float KEY");
             line = what + " " + w[2] + "=" +
                    (what == "int" ? std::to_string(PrefStore::get_int(w[2])) : shortest(PrefStore::get_float(w[2])));
-        } else if (what == "text" || what == "active" || what == "interactable" || what == "pos") {
-            need(3, "print text|active|interactable|pos PATH");
+        } else {
             SceneObject* o = object(w[2]);
             std::string value;
             if (what == "text") {
                 auto* t = o->get_component<Text>();
-                if (!t) fail("\"" + w[2] + "\" has no text label");
+                if (!t) fail("\"" + engine::excerpt(w[2]) + "\" has no text label");
                 value = t->text;
             } else if (what == "active") {
                 value = o->active_in_hierarchy() ? "true" : "false";
             } else if (what == "interactable") {
                 auto* b = o->get_component<Button>();
-                if (!b) fail("\"" + w[2] + "\" is not a button");
+                if (!b) fail("\"" + engine::excerpt(w[2]) + "\" is not a button");
                 value = b->interactable ? "true" : "false";
             } else {
                 Vec3 p = o->transform().position();
                 value = "(" + fixed2(p.x) + "," + fixed2(p.y) + "," + fixed2(p.z) + ")";
             }
             line = what + " " + w[2] + "=" + value;
-        } else {
-            fail("cannot print \"" + what + "\" (int, float, text, active, interactable, pos, scene, timescale)");
         }
         out_ << line << std::endl;
     } else if (cmd == "screenshot") {
-        need(2, "screenshot FILE");
         std::string error;
         if (!driver_.screenshot(w[1], error)) fail(error);
-    } else {
-        fail("unknown command \"" + cmd + "\"");
     }
 }
 

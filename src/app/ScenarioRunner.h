@@ -11,9 +11,13 @@
 //   set int|float KEY VALUE writes the store
 //   print int|float KEY, print text|active|interactable|pos PATH, print scene|timescale
 //                           one line NAME=VALUE on the output
-//   screenshot FILE         saves the next frame as a PNG (needs a window or offscreen)
-// An unknown or malformed command, or a path or scene that does not exist, stops the script
-// with "script:LINE: what is wrong" on the error stream and status 2; a finished script gives 0.
+//   screenshot FILE.png     saves the next frame as a PNG (needs a window or offscreen)
+// A word with blanks goes in double quotes (click "Main Camera"; \" and \\ inside quotes).
+// Every line is checked before the first runs: an unknown or malformed command, or a number
+// out of range (wait up to 3600 s, frames up to 216000, drag up to 600 s and 100000 pixels),
+// stops the script before it starts with "script:LINE: what is wrong" on the error stream and
+// status 2. A path or scene that does not exist stops it when reached, also with status 2.
+// Frame and time limits (set_limits) stop it with status 1; a finished script gives 0.
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -55,13 +59,17 @@ public:
     // Reads the script; false with a message on the error stream when the file cannot be read.
     bool load_file(const std::string& path);
     void load_text(const std::string& text);
+    // Bounds the run to `frames` frames and `seconds` of game time from now (<= 0: none).
+    void set_limits(int frames, float seconds);
     // Runs every line; returns the exit status (0 done, 2 script error, 1 stopped early).
     int run();
 
 private:
     struct Failure {
         std::string what;
+        int status = 2;
     };
+    static std::string check_command(const std::vector<std::string>& words);
     void execute(const std::vector<std::string>& words);
     bool step();
     SceneObject* object_at(const std::string& path) const;
@@ -77,6 +85,9 @@ private:
     std::ostream& err_;
     std::vector<std::string> lines_;
     bool stopped_ = false;
+    int frame_limit_ = 0, frames_run_ = 0;
+    float seconds_limit_ = 0;
+    double start_time_ = 0;
 };
 
 }  // namespace app

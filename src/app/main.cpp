@@ -13,11 +13,15 @@ int main(int argc, char** argv) {
     std::string error;
     if (!app::parse_options(argc, argv, options, error)) {
         std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
-        return 2;
+        return app::kExitBadRequest;
     }
     if (options.help) {
         std::fputs(app::usage().c_str(), stdout);
-        return 0;
+        return app::kExitOk;
+    }
+    if (!app::check_choices(options, error)) {
+        std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
+        return app::kExitBadRequest;
     }
     return app::run_game(options);
 }

@@ -106,29 +106,77 @@ TEST_F(ScenarioTest, BadLinesStopTheScriptWithTheirLineNumber) {
     struct Case {
         const char* line;
         const char* message;
+        bool before_running;  // found when the script is read, before its first line runs
     };
     const Case cases[] = {
-        {"jump 3", "unknown command \"jump\""},
-        {"frames", "expected \"frames N\""},
-        {"frames -2", "bad frame count \"-2\""},
-        {"wait soon", "bad number of seconds \"soon\""},
-        {"key press W", "expected \"key down\", \"key up\" or \"key tap\""},
-        {"key down Banana", "unknown key \"Banana\""},
-        {"click Canvas/Nope", "no object at \"Canvas/Nope\""},
-        {"click Canvas/Cover", "\"Canvas/Cover\" is not a button"},
-        {"load Nowhere", "no scene named \"Nowhere\""},
-        {"set int Coins lots", "bad integer \"lots\""},
-        {"print text Canvas", "\"Canvas\" has no text label"},
-        {"print colour Canvas", "cannot print \"colour\""},
-        {"realtime maybe", "expected \"realtime on\" or \"realtime off\""},
-        {"screenshot shot.png", "screenshot needs a window"},
+        {"jump 3", "unknown command \"jump\"", true},
+        {"frames", "expected \"frames N\"", true},
+        {"frames -2", "bad frame count \"-2\"", true},
+        {"frames 216001", "frames \"216001\" is too many", true},
+        {"wait soon", "bad number of seconds \"soon\"", true},
+        {"wait 3601", "wait \"3601\" is too long", true},
+        {"wait 1e30", "wait \"1e30\" is too long", true},
+        {"drag 10 10 601", "drag of \"601\" seconds is too long", true},
+        {"drag 1e9 0 1", "drag distance too large", true},
+        {"key press W", "expected \"key down\", \"key up\" or \"key tap\"", true},
+        {"key down Banana", "unknown key \"Banana\"", true},
+        {"set int Coins lots", "bad integer \"lots\"", true},
+        {"print colour Canvas", "cannot print \"colour\"", true},
+        {"realtime maybe", "expected \"realtime on\" or \"realtime off\"", true},
+        {"click \"Canvas/Play", "a quote is not closed", true},
+        {"screenshot shot.bmp", "a screenshot is a PNG", true},
+        {"click Canvas/Nope", "no object at \"Canvas/Nope\"", false},
+        {"click Canvas/Cover", "\"Canvas/Cover\" is not a button", false},
+        {"load Nowhere", "no scene named \"Nowhere\"", false},
+        {"print text Canvas", "\"Canvas\" has no text label", false},
+        {"screenshot shot.png", "screenshot needs a window", false},
     };
     for (const Case& c : cases) {
-        int status = run(std::string("print int A\n\n") + c.line + "\nprint int B\n");
+        auto frames_before = static_cast<int64_t>(Time::frame_count());
+        int status = run(std::string("print int A\nframes 1\n") + c.line + "\nprint int B\n");
         EXPECT_EQ(status, 2) << c.line;
-        EXPECT_EQ(out.str(), "int A=0\n") << c.line << ": lines before it ran, none after";
+        EXPECT_EQ(out.str(), c.before_running ? "" : "int A=0\n")
+            << c.line << (c.before_running ? ": nothing ran" : ": lines before it ran, none after");
+        EXPECT_EQ(static_cast<int64_t>(Time::frame_count()) - frames_before, c.before_running ? 0 : 1) << c.line;
         EXPECT_EQ(err.str().rfind(std::string("script:3: ") + c.message, 0), 0u)
             << c.line << " gave: " << err.str();
+    }
+}
+
+TEST_F(ScenarioTest, QuotedWordsNameObjectsWithBlanks) {
+    SceneObject::create("Main Camera").get()->transform().set_position({1, 2, 3});
+    SceneObject::create("Say \"hi\"");
+    EXPECT_EQ(run("print pos \"Main Camera\"   # the camera\n"
+                  "print active \"Say \\\"hi\\\"\"\n"
+                  "print int \"a # b\"\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              "pos Main Camera=(1.00,2.00,3.00)\n"
+              "active Say \"hi\"=true\n"
+              "int a # b=0\n");
+}
+
+TEST_F(ScenarioTest, FrameAndTimeLimitsBoundTheScript) {
+    struct Case {
+        int frames;
+        float seconds;
+        const char* message;
+    } cases[] = {
+        {30, 0, "script:2: stopped at the --frames limit (30)"},
+        {0, 0.25f, "script:2: stopped at the --seconds limit (0.25)"},
+    };
+    for (const Case& c : cases) {
+        auto frames_before = static_cast<int64_t>(Time::frame_count());
+        out.str("");
+        err.str("");
+        app::ScenarioRunner runner(world, input, driver, out, err);
+        runner.set_limits(c.frames, c.seconds);
+        runner.load_text("frames 10\nwait 3000\nprint int A\n");
+        EXPECT_EQ(runner.run(), 1) << c.message;
+        EXPECT_EQ(err.str().rfind(c.message, 0), 0u) << err.str();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_LE(static_cast<int64_t>(Time::frame_count()) - frames_before, 31) << c.message;
     }
 }
 
