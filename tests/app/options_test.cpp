@@ -1,10 +1,15 @@
 // The command line, parsed in process and through the program itself.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "app/Options.h"
 
@@ -59,7 +64,10 @@ TEST(Options, RejectsWhatCannotWork) {
         {"--seconds"},             {"--size", "big"},         {"--settings", "/no/such/file.json"},
         {"--script", "/no/such/scenario.txt"}, {"--inputs", "/no/such/inputs.txt"},
         {"--bogus"},               {"--headless", "--screenshot", "x.png"},
-        {"--throttle", "0"},       {"--throttle", "1.5"},     {"--throttle", "half"}};
+        {"--throttle", "0"},       {"--throttle", "1.5"},     {"--throttle", "half"},
+        {"--data-dir", ""},        {"--screenshot", ""},      {"--drive", ""},
+        {"--inputs", ""},          {"--script", ""},          {"--assets", ""},
+        {"--screenshot", "shot.jpg"}, {"--screenshot", ".png"}, {"--assets", "/no/such/folder"}};
     for (auto& args : bad) {
         app::Options o;
         std::string error;
@@ -87,7 +95,9 @@ TEST(Program, HelpListsEveryOptionAndBadOptionsExitWithAMessage) {
     for (const char* opt : {"--help", "--headless", "--screenshot", "--frames", "--frame-stats",
                             "--drive", "--bus", "--inputs", "--seconds", "--data-dir", "--settings",
                             "--script", "--size", "--fullscreen", "--no-vsync", "--autopilot",
-                            "--throttle"})
+                            "--throttle", "--assets",
+                            "Exit status: 0 success; 1 a failed load or run", "2 a bad command line",
+                            "full gas", "double quotes"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run_program("--settings /no/such/settings.json", out), 2);
     EXPECT_NE(out.find("/no/such/settings.json"), std::string::npos) << out;
@@ -111,8 +121,91 @@ TEST(Program, NoDisplayIsExplainedInOneLine) {
         EXPECT_NE(out.find("bus_stunt: no display available"), std::string::npos) << out;
         EXPECT_NE(out.find("--headless"), std::string::npos);
         EXPECT_NE(out.find("SDL_VIDEODRIVER=offscreen"), std::string::npos);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line, no library noise:\n"
+                                                                << out;
     }
     std::filesystem::remove_all("/tmp/bus_opts_nodisplay");
+}
+
+// A folder of files for one test, removed afterwards.
+struct Scratch {
+    std::filesystem::path dir;
+    Scratch() {
+        dir = std::filesystem::temp_directory_path() /
+              ("bus_program_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    std::string str() const { return dir.string(); }
+};
+
+TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
+    Scratch s;
+    std::string bad_inputs = s.write("bad_inputs.txt", "0 gas full\n");
+    std::string long_script = s.write("long.txt", "frames 5\nwait 600\n");
+    std::string bad_script = s.write("bad.txt", "frames 5\nwait 3601\n");
+    std::string data = "--data-dir " + s.str() + "/data ";
+    // A copy of the game data with a hostile level.
+    std::filesystem::copy(BUS_ASSET_DIR, s.dir / "assets",
+                          std::filesystem::copy_options::recursive);
+    std::string deep = R"({"root": )";
+    for (int i = 0; i < 30000; ++i) deep += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 30000; ++i) deep += "]}";
+    s.write("assets/Maps/Level_2.json", deep + "}");
+    std::filesystem::create_symlink("/dev/full", s.dir / "full.png");
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--drive Endless/99 --headless", 2, "Endless/0 ... Endless/6"},
+        {"--drive Endless/ --headless", 2, "no endless section \"Endless/\""},
+        {"--drive Bus/Bus_1 --headless", 2, "choose the bus with --bus N"},
+        {"--drive Maps/Level_99 --headless", 2, "the tracks are Maps/Level_1"},
+        {"--bus 7 --headless", 2, "the buses are Bus/Bus_0, Bus/Bus_1, Bus/Bus_2"},
+        {"--headless --inputs " + bad_inputs, 2, bad_inputs.c_str()},
+        {"--headless --script " + bad_script, 2, "script:2: wait \"3601\" is too long"},
+        {"--headless --frames 30 --script " + long_script, 1, "script:2: stopped at the --frames"},
+        {"--headless --seconds 0.5 --script " + long_script, 1, "stopped at the --seconds limit"},
+        {"--frames 2 --screenshot " + s.str() + "/full.png", 1, "in full"},
+        {"--headless --seconds 0.1 --assets " + s.str() + "/assets --drive Maps/Level_2.json", 1,
+         "Level_2.json: at /root/children/0/children/0/"},
+        {"--headless --seconds 0.1 --assets " + s.str() + "/assets", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        EXPECT_EQ(run_program(data + c.args, out), c.status) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        if (c.status != 0) {
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "said once:\n" << out;
+            EXPECT_LT(out.size(), 600u);
+        }
+    }
+}
+
+TEST(Program, WritesHeldBackByALockAreReportedAtExit) {
+    Scratch s;
+    std::string out;
+    ASSERT_EQ(run_program("--headless --seconds 0.1 --data-dir " + s.str(), out), 0) << out;
+    sqlite3* other = nullptr;
+    std::string file = s.str() + "/prefs.sqlite";
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string script = s.write("set.txt", "set int Veltrano_Bus_Total_Cash 77\nframes 60\n");
+    EXPECT_EQ(run_program("--headless --script " + script + " --data-dir " + s.str(), out), 1);
+    EXPECT_NE(out.find("1 change could not be saved to " + file), std::string::npos) << out;
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // Released, the same run saves.
+    EXPECT_EQ(run_program("--headless --script " + script + " --data-dir " + s.str(), out), 0)
+        << out;
 }
 
 }  // namespace
