@@ -37,8 +37,9 @@ std::vector<std::string> assets_in(const std::string& root, const std::string& f
 // "A, B, C", or "A ... Z (n in all)" for a long list.
 std::string listing(const std::vector<std::string>& names) {
     if (names.empty()) return "none";
-    if (names.size() > 6) return names.front() + " ... " + names.back() + " (" +
-                                 std::to_string(names.size()) + " in all)";
+    if (names.size() > 6)
+        return names.front() + " ... " + names.back() + " (" + std::to_string(names.size()) +
+               " in all)";
     std::string out;
     for (auto& n : names) out += (out.empty() ? "" : ", ") + n;
     return out;

@@ -6,12 +6,12 @@
 namespace app {
 
 class SandboxKeys : public engine::WorldSystem {
-public:
+  public:
     void poll_input() override;
     bool paused() const { return paused_; }
     bool quit_requested() const { return quit_; }
 
-private:
+  private:
     bool paused_ = false;
     bool quit_ = false;
     float resume_scale_ = 1;

@@ -137,7 +137,9 @@ TEST_F(ScenarioTest, BadLinesStopTheScriptWithTheirLineNumber) {
         EXPECT_EQ(status, 2) << c.line;
         EXPECT_EQ(out.str(), c.before_running ? "" : "int A=0\n")
             << c.line << (c.before_running ? ": nothing ran" : ": lines before it ran, none after");
-        EXPECT_EQ(static_cast<int64_t>(Time::frame_count()) - frames_before, c.before_running ? 0 : 1) << c.line;
+        EXPECT_EQ(static_cast<int64_t>(Time::frame_count()) - frames_before,
+                  c.before_running ? 0 : 1)
+            << c.line;
         EXPECT_EQ(err.str().rfind(std::string("script:3: ") + c.message, 0), 0u)
             << c.line << " gave: " << err.str();
     }

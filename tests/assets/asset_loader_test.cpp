@@ -292,7 +292,8 @@ TEST_F(Loader, FilesBeyondTheLimitsAreRefusedNamingThePlace) {
     auto objects = [](size_t n, const std::string& extra) {
         std::string s = R"({"root": {"name": "R", "children": [)";
         for (size_t i = 0; i < n; ++i)
-            s += (i ? "," : "") + std::string(R"({"name": "o)") + std::to_string(i) + "\"" + extra + "}";
+            s += (i ? "," : "") + std::string(R"({"name": "o)") + std::to_string(i) + "\"" + extra +
+                 "}";
         return s + "]}}";
     };
     struct Case {
@@ -311,7 +312,8 @@ TEST_F(Loader, FilesBeyondTheLimitsAreRefusedNamingThePlace) {
         {"objects 257 levels deep",
          R"({"root": )" + nest(R"({"name": "n", "children": [)", "]}", 257, "") + "}",
          "/children/0/children/0", "objects nested more than 256 levels"},
-        {"fields 1,000,000 deep", deep_fields, "/root/behaviours/0/fields/a/a/", "nested more than"},
+        {"fields 1,000,000 deep", deep_fields, "/root/behaviours/0/fields/a/a/",
+         "nested more than"},
         {"too many objects", objects(50001, ""), "/root/children", "more than 50000 objects"},
         {"too many dynamic bodies", objects(501, R"(, "rigidbody": {"mass": 1})"),
          "/root/children/500/rigidbody", "more than 500 dynamic rigid bodies"},
@@ -319,8 +321,8 @@ TEST_F(Loader, FilesBeyondTheLimitsAreRefusedNamingThePlace) {
          "/root/name", "a text of 10000000 bytes"},
         {"a long key", R"({"root": {")" + std::string(5000, 'k') + R"(": 1}})", "/root",
          "a key of 5000 bytes"},
-        {"a file too large", R"({"root": {"name": "A"}, "reward": 1)" +
-                                 std::string(17 * 1024 * 1024, ' ') + "}",
+        {"a file too large",
+         R"({"root": {"name": "A"}, "reward": 1)" + std::string(17 * 1024 * 1024, ' ') + "}",
          "the top level", "larger than"},
     };
     for (const Case& c : cases) {
@@ -365,8 +367,7 @@ TEST_F(Loader, ErrorsQuoteShortPrintableExcerpts) {
          R"({"root": {"name": "A", ")" + std::string(4000, 'k') + R"(": 1}})"},
         {"a control byte in a class name",
          "{\"root\": {\"name\": \"A\", \"behaviours\": [{\"class\": \"Ro\\u001btate\"}]}}"},
-        {"an unterminated long string",
-         R"({"root": {"name": ")" + std::string(3'000'000, 'x')},
+        {"an unterminated long string", R"({"root": {"name": ")" + std::string(3'000'000, 'x')},
         {"a raw control byte", "{\"root\": {\"name\": \"A\x01\"}}"},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,7 @@
 namespace {
 
 class Recorder : public Behaviour {
-public:
+  public:
     std::vector<std::string>* order = nullptr;
     void on_destroy() override { order->push_back(object().name()); }
 };
@@ -35,7 +35,7 @@ TEST(Teardown, AWideTreeGoesChildrenFirstAndLeavesNothing) {
 TEST(Teardown, AHookMovingASiblingAwayKeepsIt) {
     // A child's destroy hook may hand a sibling to another parent: that one survives.
     class Rescuer : public Behaviour {
-    public:
+      public:
         SceneObject* sibling = nullptr;
         Transform* shelter = nullptr;
         void on_destroy() override { sibling->transform().set_parent(shelter); }

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -306,7 +306,7 @@ TEST_F(SqliteStoreTest, SomethingElseInTheFilesPlaceIsMovedAsideOnce) {
         PrefStore::use_backend(open_store(d.str()));
         EXPECT_TRUE(PrefStore::persistent());
         EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 1u);
-        EXPECT_TRUE(log.contains(std::string("was ") + c.name)) ;
+        EXPECT_TRUE(log.contains(std::string("was ") + c.name));
         auto moved = files_starting_with(d.path(), "prefs.sqlite.moved-");
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_TRUE(c.is_it(moved[0])) << "kept as it was";
@@ -342,8 +342,8 @@ TEST_F(SqliteStoreTest, ReadOnlyFolderStillShowsTheSavedProgress) {
     PrefStore::set_int("Veltrano_Bus_Total_Cash", 1500);
     PrefStore::set_float("Veltrano_Bus_Total_Distance", 12.5f);
     close();
-    fs::permissions(prefs_file(), fs::perms::owner_read | fs::perms::group_read |
-                                      fs::perms::others_read);
+    fs::permissions(prefs_file(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
                                     fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
@@ -372,7 +372,7 @@ TEST_F(SqliteStoreTest, ReadOnlyFolderStillShowsTheSavedProgress) {
 
 // Another program holds the file's write lock, as `BEGIN EXCLUSIVE` in its own connection does.
 class LockHolder {
-public:
+  public:
     explicit LockHolder(const fs::path& file) {
         sqlite3_open(file.c_str(), &db_);
         locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -387,7 +387,7 @@ public:
         locked_ = false;
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     bool locked_ = false;
 };

@@ -12,7 +12,7 @@ using nlohmann::json;
 // stack on the heap, so arbitrarily deep input is walked without recursion; the walk stops at
 // the first breach.
 class LimitWalker : public nlohmann::json_sax<json> {
-public:
+  public:
     explicit LimitWalker(LimitBreach& breach) : breach_(breach) {}
     bool breached = false;
 
@@ -38,7 +38,7 @@ public:
         return false;  // a syntax error: the full parse reports it with its line and column
     }
 
-private:
+  private:
     struct Frame {
         bool array = false;
         size_t next = 0;  // index of the next element of an array
@@ -66,9 +66,8 @@ private:
     }
     bool text_ok(const std::string& s, const char* what) {
         if (s.size() <= AssetLimits::kMaxTextLength) return true;
-        return fail(std::string(what) + " of " + std::to_string(s.size()) +
-                    " bytes; at most " + std::to_string(AssetLimits::kMaxTextLength) +
-                    " are allowed");
+        return fail(std::string(what) + " of " + std::to_string(s.size()) + " bytes; at most " +
+                    std::to_string(AssetLimits::kMaxTextLength) + " are allowed");
     }
     bool fail(std::string what) {
         std::string pointer;

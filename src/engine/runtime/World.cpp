@@ -517,7 +517,8 @@ void World::destroy_now(SceneObject& obj, bool leave_parent) {
     // The children leave this object's list together afterwards, not one search at a time,
     // so tearing down a wide tree stays linear in its objects.
     for (auto* ch : std::vector(obj.children()))
-        if (ch->parent() == &obj && !ch->is_destroyed()) destroy_now(*ch, false);  // not moved away by a hook
+        if (ch->parent() == &obj && !ch->is_destroyed())
+            destroy_now(*ch, false);  // not moved away by a hook
     std::erase_if(WorldAccess::children(obj), [](SceneObject* ch) {
         if (!ch->is_destroyed()) return false;
         WorldAccess::set_parent_raw(*ch, nullptr);

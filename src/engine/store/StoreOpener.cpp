@@ -66,7 +66,8 @@ std::string not_a_store_file(const fs::path& file) {
     if (ec || !fs::exists(link)) return "";
     fs::file_status target = fs::status(file, ec);
     if (fs::is_regular_file(target)) return "";
-    if (fs::is_symlink(link)) return fs::exists(target) ? "a link to something else" : "a link to nothing";
+    if (fs::is_symlink(link))
+        return fs::exists(target) ? "a link to something else" : "a link to nothing";
     if (fs::is_directory(target)) return "a directory";
     if (fs::is_fifo(target)) return "a named pipe";
     if (fs::is_socket(target)) return "a socket";
