@@ -184,7 +184,9 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
         EXPECT_EQ(run_program(data + c.args, out), c.status) << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
         if (c.status != 0) {
-            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "said once:\n" << out;
+            // (A sanitized build adds its leak checker's report of suppressions after a rule.)
+            std::string said = out.substr(0, out.find("-----"));
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once:\n" << out;
             EXPECT_LT(out.size(), 600u);
         }
     }

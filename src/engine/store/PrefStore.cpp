@@ -166,7 +166,8 @@ size_t shutdown(int patience_ms) {
     if (lost)
         Log::error("PrefStore: " + std::to_string(lost) + (lost == 1 ? " change" : " changes") +
                    " could not be saved to " + s.backend->where() +
-                   " (another program may hold it locked, or the disk is full); they are lost");
+                   " (another program may hold it locked, or the disk is full); " +
+                   (lost == 1 ? "it is lost" : "they are lost"));
     s.pending.clear();
     s.pending_index.clear();
     use_backend(nullptr);
