@@ -1,6 +1,6 @@
 // Fuzz target for the asset loader: each input is a data file. It is loaded, checked and, when
 // it loads, copied into a world that runs one frame and tears the copy down again. Any crash,
-// sanitizer report, leak or stall is a finding. Build and run: bench/fuzz/README.md.
+// sanitizer report, leak or stall is a finding. tools/fuzz-assets builds and runs it.
 #include <unistd.h>
 
 #include <cstdint>
