@@ -1,0 +1,105 @@
+#include "menus/FreeCashPanel.h"
+
+#include <algorithm>
+
+#include "menus/ChooseCarPanel.h"
+#include "menus/MenuSteps.h"
+#include "menus/NoticePanels.h"
+#include "menus/UiManager.h"
+#include "platform/HostOs.h"
+#include "platform/PrefStore.h"
+#include "platform/Settings.h"
+#include "progress/ProgressKeys.h"
+
+namespace {
+constexpr const char* kFacebookApp = "com.facebook.katana";
+// The markers in the order of the buttons.
+const char* const kMarkers[] = {ProgressKeys::FacebookLike, ProgressKeys::InstagramFollow,
+                                ProgressKeys::YoutubeSubscribe, ProgressKeys::Google_Follow,
+                                ProgressKeys::TwitterFollow};
+
+void show_offline_notice() {
+    if (UiManager* ui = Menu::ui()) Menu::open(ui->noInternetPanel.get());
+}
+}  // namespace
+
+void FreeCashPanel::declare_operations(OperationsOf<FreeCashPanel>& ops) {
+    ops.operation("SocialBut", &FreeCashPanel::SocialBut)
+        .operation("FacebookLike", &FreeCashPanel::FacebookLike)
+        .operation("InstagramFollow", &FreeCashPanel::InstagramFollow)
+        .operation("YoutubeSubscribe", &FreeCashPanel::YoutubeSubscribe)
+        .operation("TwitterFollow", &FreeCashPanel::TwitterFollow)
+        .operation("Google_Follow", &FreeCashPanel::Google_Follow)
+        .operation("CloseFreeCashClick", &FreeCashPanel::CloseFreeCashClick);
+}
+
+void FreeCashPanel::on_begin() { SocialBut(); }
+
+void FreeCashPanel::SocialBut() {
+    for (size_t i = 0; i < std::size(kMarkers) && i < socialButton.size(); ++i)
+        if (PrefStore::get_int(kMarkers[i]) == 1 && socialButton[i])
+            socialButton[i]->interactable = false;
+}
+
+bool FreeCashPanel::checkPackageAppIsPresent(const std::string& package) {
+    const std::vector<std::string> installed = Os::host().installed_packages();
+    return std::find(installed.begin(), installed.end(), package) != installed.end();
+}
+
+void FreeCashPanel::pay_once(const char* marker) {
+    // A page pays once: a second press (a button the scene left interactable, or a handler
+    // reached some other way) finds the marker and pays nothing.
+    if (PrefStore::get_int(marker) == 1) return;
+    const int total = Menu::pay(kPageReward);
+    PrefStore::set_int(marker, 1);
+    SocialBut();
+    UiManager* ui = Menu::ui();
+    if (ui && ui->chooseCarPanel && ui->chooseCarPanel->Cash)
+        ui->chooseCarPanel->Cash->text = Menu::grouped(total);
+}
+
+void FreeCashPanel::FacebookLike() {
+    Menu::click();
+    if (Menu::offline()) return show_offline_notice();
+    const GameSettings& s = Settings::get();
+    Os::host().open_url(checkPackageAppIsPresent(kFacebookApp) ? s.facebook_app_link
+                                                               : s.facebook_page);
+    Menu::click();
+    if (Menu::offline()) return show_offline_notice();
+    pay_once(ProgressKeys::FacebookLike);
+}
+
+void FreeCashPanel::InstagramFollow() {
+    // Like every other page: offline, the notice and no coins (a page that cannot have been
+    // visited pays nothing).
+    Menu::click();
+    if (Menu::offline()) return show_offline_notice();
+    Os::host().open_url(Settings::get().instagram_page);
+    pay_once(ProgressKeys::InstagramFollow);
+}
+
+void FreeCashPanel::YoutubeSubscribe() {
+    Menu::click();
+    if (Menu::offline()) return show_offline_notice();
+    Os::host().open_url(Settings::get().youtube_page);
+    pay_once(ProgressKeys::YoutubeSubscribe);
+}
+
+void FreeCashPanel::TwitterFollow() {
+    Menu::click();
+    if (Menu::offline()) return show_offline_notice();
+    Os::host().open_url(Settings::get().twitter_page);
+    pay_once(ProgressKeys::TwitterFollow);
+}
+
+void FreeCashPanel::Google_Follow() {
+    Menu::click();
+    if (Menu::offline()) return show_offline_notice();
+    Os::host().open_url(Settings::get().google_page);
+    pay_once(ProgressKeys::Google_Follow);
+}
+
+void FreeCashPanel::CloseFreeCashClick() {
+    Menu::click();
+    if (UiManager* ui = Menu::ui()) Menu::close(ui->freeCashPanel.get());
+}
