@@ -29,7 +29,9 @@
 #include "platform/Time.h"
 #include "platform/Ui.h"
 #include "platform/Vehicle.h"
+#include "progress/ProgressKeys.h"
 #include "scenes/DriveSandbox.h"
+#include "scenes/GameStart.h"
 
 namespace app {
 namespace {
@@ -266,6 +268,39 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
     return status;
 }
 
+// The scene the game starts in: the menus, or a shortcut straight into a run. A shortcut to a
+// run writes the hand-over keys the menus would have written and goes through "Loading"; until
+// the play scene exists, it opens the driving sandbox on that track instead.
+enum class Start { Menus, Run, Sandbox };
+// The driving sandbox's own options (a track, an inputs file, the autopilot) ask for it.
+bool wants_sandbox(const Options& o) { return o.drive || o.autopilot || !o.inputs.empty(); }
+Start start_of(const Options& o, const GameStart& scenes) {
+    if (wants_sandbox(o)) return Start::Sandbox;
+    if (o.level > 0 || o.endless) return scenes.has_scene("Loading") ? Start::Run : Start::Sandbox;
+    return Start::Menus;
+}
+
+DriveOptions sandbox_options(const Options& o) {
+    DriveOptions d = drive_options(o);
+    if (!o.drive && o.endless) d.track = "Endless/0";
+    else if (!o.drive && o.level > 0) d.track = "Maps/Level_" + std::to_string(o.level);
+    return d;
+}
+
+bool load_start_scene(const Options& o, engine::World& world, GameStart& scenes, std::string& error) {
+    switch (start_of(o, scenes)) {
+        case Start::Sandbox:
+            return load_drive_sandbox(world, sandbox_options(o), error);
+        case Start::Run:
+            PrefStore::set_int(ProgressKeys::Mode, o.endless ? 1 : 0);
+            if (!o.endless) PrefStore::set_int(ProgressKeys::Level, o.level);
+            return scenes.load("Loading", error);
+        case Start::Menus:
+            break;
+    }
+    return scenes.load("Splash", error);
+}
+
 }  // namespace
 
 int run_game(const Options& o) {
@@ -278,7 +313,7 @@ int run_game(const Options& o) {
     const std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
     PrefStore::use_backend(open_store(data_dir));
     int status = 0;
-    if (o.headless && o.script.empty() && !o.frame_stats) {
+    if (wants_sandbox(o) && o.headless && o.script.empty() && !o.frame_stats) {
         engine::World world;
         GameSystems systems(world);
         status = run_drive_report(world, drive_options(o));
@@ -291,8 +326,9 @@ int run_game(const Options& o) {
         engine::World world;
         GameSystems systems(world);
         GameServices services(world, data_dir, !o.headless);
+        GameStart scenes(world);
         std::string error;
-        if (!load_drive_sandbox(world, drive_options(o), error)) {
+        if (!load_start_scene(o, world, scenes, error)) {
             std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
             status = kExitFailed;
         } else {

@@ -36,8 +36,8 @@ bool is_png_name(const std::string& path) {
 std::string usage() {
     return R"(Usage: bus_stunt [options]
 
-Starts the game in a window (1280x720, F11 fullscreen, F3 frame statistics).
-Until the menus exist it opens the driving sandbox on Maps/Level_1 with bus 0.
+Starts the game in a window (1280x720, F11 fullscreen, F3 frame statistics) on
+the menu screen "Splash".
 
 Options:
   --help                 show this text and exit
@@ -48,6 +48,8 @@ Options:
   --frames N             stop after N frames (a fixed 1/60 s step each, so runs repeat);
                          also bounds a script
   --frame-stats          print the median and 99th-percentile frame time at exit
+  --level N              straight into level N (1 to 45), skipping the menus
+  --endless              straight into an endless run
   --drive ASSET          the driving sandbox on a track ("Maps/Level_3") or on the endless
                          sections ("Endless/0" to "Endless/6")
   --bus N                the bus of the sandbox, "Bus/Bus_N" (default 0)
@@ -67,9 +69,12 @@ Options:
   --fullscreen           start in desktop fullscreen
   --no-vsync             do not wait for the display between frames
 
-Keys: W/Up gas, S/Down brake, A/D or Left/Right steer, R reverse gear, P pause,
-Escape back, F3 statistics, F11 fullscreen. Game controllers: triggers gas and
-brake, left stick steers, Start pauses, B is back.
+Menus: click or tap a button; or move between buttons with the arrow keys or
+Tab (Shift+Tab back) and press Enter; Escape on the splash screen asks to quit.
+Game controllers: D-pad moves between buttons, A presses, B is back.
+Driving: W/Up gas, S/Down brake, A/D or Left/Right steer, R reverse gear,
+P pause, Escape back, F3 statistics, F11 fullscreen. Game controllers:
+triggers gas and brake, left stick steers, Start pauses, B is back.
 
 Scenario scripts, one command a line ('#' comments):
   wait SECONDS | frames N | realtime on|off
@@ -131,6 +136,14 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--drive") {
             if (!value(o.track)) return false;
             o.drive = true;
+        } else if (a == "--level") {
+            if (!value(v)) return false;
+            if (!to_int(v, o.level) || o.level < 1 || o.level > 45) {
+                error = "--level needs a level number from 1 to 45, not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--endless") {
+            o.endless = true;
         } else if (a == "--bus") {
             if (!value(v)) return false;
             if (!to_int(v, o.bus) || o.bus < 0) {

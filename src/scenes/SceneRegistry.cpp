@@ -5,9 +5,23 @@
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/runtime/World.h"
+#include "engine/vehicle/VehicleSetup.h"
+#include "menus/MenuBehaviours.h"
+#include "presentation/PresentationBehaviours.h"
+#include "scenes/SplashScene.h"
 #include "platform/Log.h"
 
-PostLoadSteps game_post_load_steps() { return {}; }
+PostLoadSteps game_post_load_steps() {
+    // The classes the scene files name, registered before any file is read.
+    static const bool registered = [] {
+        engine::register_vehicle_behaviours();
+        register_menu_behaviours();
+        register_presentation_behaviours();
+        return true;
+    }();
+    (void)registered;
+    return {{"Splash", splash_scene::post_load}};
+}
 
 std::vector<std::string> scene_file_names(const std::string& assets_root) {
     namespace fs = std::filesystem;

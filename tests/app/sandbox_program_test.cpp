@@ -109,7 +109,7 @@ TEST_F(SandboxProgram, ScriptsDriveTheBusAndStopAtBadLines) {
     std::string s = script("drive.txt",
                            "frames 1\nprint pos Bus_0\nkey down W\nwait 2\nkey up W\nprint pos Bus_0\n"
                            "print scene\n");
-    ASSERT_EQ(run("--headless --script " + s, out), 0) << errors();
+    ASSERT_EQ(run("--drive Maps/Level_1 --headless --script " + s, out), 0) << errors();
     float x0, y0, z0, x1, y1, z1;
     ASSERT_EQ(std::sscanf(out.c_str(), "pos Bus_0=(%f,%f,%f)\npos Bus_0=(%f,%f,%f)", &x0, &y0, &z0,
                           &x1, &y1, &z1),
@@ -120,7 +120,7 @@ TEST_F(SandboxProgram, ScriptsDriveTheBusAndStopAtBadLines) {
     EXPECT_NE(out.find("scene=DriveSandbox"), std::string::npos);
 
     s = script("bad.txt", "frames 2\nhonk\nprint scene\n");
-    EXPECT_EQ(run("--headless --script " + s, out), 2);
+    EXPECT_EQ(run("--drive Maps/Level_1 --headless --script " + s, out), 2);
     EXPECT_EQ(out, "");
     EXPECT_NE(errors().find("script:2: unknown command \"honk\""), std::string::npos) << errors();
 }

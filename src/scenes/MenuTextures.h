@@ -1,0 +1,19 @@
+#pragma once
+// The menu scene's small pictures, drawn once in code: stars, a padlock, a rounded panel shape
+// and the sound-level bars. White shapes are tinted by the image colour where that suits.
+#include <memory>
+
+#include "platform/Math.h"
+#include "platform/Ui.h"
+
+namespace menu_textures {
+// A five-pointed star, filled with `fill` and edged with `edge`.
+std::shared_ptr<Texture> star(Color fill, Color edge);
+// A closed padlock on a transparent ground.
+std::shared_ptr<Texture> padlock(Color body);
+// A white rectangle with rounded corners for an element of that width-to-height ratio, so the
+// corners stay round when it is stretched over the element (one texture per ratio step).
+std::shared_ptr<Texture> rounded(float aspect);
+// A rounded block of one colour (the sound-level bars' two looks).
+std::shared_ptr<Texture> block(Color c);
+}  // namespace menu_textures
