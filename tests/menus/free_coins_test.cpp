@@ -1,0 +1,99 @@
+// Free coins: each social page pays once, offline pages show the notice, the Facebook app is
+// never found on a desktop, and a watched video pays 100 once.
+#include <gmock/gmock.h>
+
+#include "menus/FreeCashPanel.h"
+#include "menus/MenuTest.h"
+
+namespace menu_test {
+namespace {
+
+struct Page {
+    const char* button;
+    const char* marker;
+    const char* url;
+};
+
+const Page kPages[] = {{"Facebook", "FacebookLike", "https://127.0.0.1/fb"},
+                       {"Instagram", "InstagramFollow", "https://127.0.0.1/insta"},
+                       {"Youtube", "YoutubeSubscribe", "https://127.0.0.1/yt"},
+                       {"Google", "Google_Follow", "https://127.0.0.1/g"},
+                       {"Twitter", "TwitterFollow", "https://127.0.0.1/tw"}};
+
+void PrintTo(const Page& c, std::ostream* os) { *os << c.button; }
+
+class SocialPage : public MenuTest, public ::testing::WithParamInterface<Page> {
+protected:
+    std::string path() { return std::string("Canvas/FreeCashPanel/Box/") + GetParam().button; }
+};
+
+TEST_P(SocialPage, PaysOnceAndStaysPaidAcrossVisits) {
+    start({{ProgressKeys::Veltrano_Bus_Total_Cash, 1000}});
+    show_only({"SplashPanel", "FreeCashPanel"});
+    EXPECT_TRUE(interactable(path()));
+    click(path());
+    EXPECT_EQ(coins(), 1100);
+    EXPECT_EQ(PrefStore::get_int(GetParam().marker), 1);
+    EXPECT_THAT(host.opened, ::testing::ElementsAre(GetParam().url));
+    EXPECT_EQ(label("Canvas/ChooseCarPanel/CoinBox/Cash"), "1,100");
+    EXPECT_FALSE(interactable(path()));
+
+    // Reached again some other way, it still pays nothing.
+    component_at<Button>(path())->interactable = true;
+    click(path());
+    EXPECT_EQ(coins(), 1100);
+
+    load_scene("Splash");
+    show_only({"SplashPanel", "FreeCashPanel"});
+    EXPECT_FALSE(interactable(path())) << "paid pages stay disabled on later visits";
+}
+
+TEST_P(SocialPage, OfflineShowsTheNoticeAndPaysNothing) {
+    start({{ProgressKeys::Veltrano_Bus_Total_Cash, 10}});
+    show_only({"SplashPanel", "FreeCashPanel"});
+    host.online = false;
+    click(path());
+    EXPECT_TRUE(panel_open("NoInternetPanel"));
+    EXPECT_EQ(coins(), 10);
+    EXPECT_EQ(PrefStore::get_int(GetParam().marker), 0);
+    EXPECT_TRUE(interactable(path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, SocialPage, ::testing::ValuesIn(kPages),
+                         [](const auto& info) { return std::string(info.param.button); });
+
+TEST_F(MenuTest, FacebookOpensTheAppLinkOnlyWhenTheAppIsInstalled) {
+    start();
+    show_only({"SplashPanel", "FreeCashPanel"});
+    FreeCashPanel& panel = *ui().freeCashPanel;
+    EXPECT_FALSE(panel.checkPackageAppIsPresent("com.facebook.katana")) << "a desktop has no apps";
+    host.packages = {"org.example.other", "com.facebook.katana"};
+    EXPECT_TRUE(panel.checkPackageAppIsPresent("com.facebook.katana"));
+    click("Canvas/FreeCashPanel/Box/Facebook");
+    EXPECT_THAT(host.opened, ::testing::ElementsAre("https://127.0.0.1/fb-app"));
+}
+
+TEST_F(MenuTest, WatchedVideoPays100OnceAndClosesTheOffer) {
+    start({{ProgressKeys::Veltrano_Bus_Total_Cash, 5}});
+    show_only({"ChooseCarPanel", "WatchVideoPanel"});
+    sdk.rewarded_available = true;
+    click("Canvas/WatchVideoPanel/Box/Watch");
+    EXPECT_EQ(sdk.count("show_rewarded_video"), 1u);
+    sdk.play_rewarded_video();
+    EXPECT_EQ(coins(), 105);
+    // A second reward event for the same video pays nothing more.
+    sdk.events().rewarded_rewarded.emit(AdReward{"Reward", 1});
+    EXPECT_EQ(coins(), 105);
+    run_seconds(0.5f);
+    EXPECT_THAT(open_panels(), ::testing::ElementsAre("ChooseCarPanel", "CongratsPanel"));
+    EXPECT_EQ(label("Canvas/CongratsPanel/Box/Earn"), "100");
+    EXPECT_EQ(label("Canvas/ChooseCarPanel/CoinBox/Cash"), "105");
+
+    host.online = false;
+    show_only({"ChooseCarPanel", "WatchVideoPanel"});
+    click("Canvas/WatchVideoPanel/Box/Watch");
+    EXPECT_TRUE(panel_open("NoInternetPanel"));
+}
+
+}  // namespace
+}  // namespace menu_test
