@@ -1,0 +1,127 @@
+// The showcase camera's orbit and finger drag, the drag event and its listener, and the
+// drag-to-turn behaviour that never turns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/runtime/World.h"
+#include "platform/Globals.h"
+#include "platform/Input.h"
+#include "presentation/CameraBehaviours.h"
+#include "presentation/RotateCamera.h"
+
+namespace {
+
+struct CameraTest : ::testing::Test {
+    CameraTest() {
+        Globals::reset_all();
+        world.register_scene("Stage", [] {});
+        world.load_now("Stage");
+    }
+    ~CameraTest() override { Input::set_state({}); }
+    template <class T>
+    T& add(const std::string& name) {
+        return SceneObject::create(name).get()->add_component<T>();
+    }
+    // Holds this input for the next frames (nobody else feeds input in these tests).
+    void touches(std::vector<Touch> t) {
+        InputState s;
+        s.touches = std::move(t);
+        Input::set_state(s);
+    }
+    engine::World world;
+};
+
+constexpr float kDt = 1.0f / 60.0f;
+
+TEST_F(CameraTest, ShowcaseOrbitsAtItsRateUntilAFingerMoves) {
+    auto& cam = add<RotateCamera>("Pivot");
+    EXPECT_EQ(RotateCamera::instance.get(), &cam);
+    world.run_frames(1);
+    const float yaw = cam.smoothedOrbitX;
+    world.run_frames(1);
+    EXPECT_NEAR(cam.smoothedOrbitX - yaw, cam.rotatespeed * kDt, 1e-5f);
+    EXPECT_FLOAT_EQ(cam.smoothedOrbitY, 0);
+
+    // A resting finger and two fingers do not steer it: the orbit goes on.
+    for (std::vector<Touch> t : {std::vector<Touch>{{0, {}, {30, 30}, TouchPhase::Stationary}},
+                                 std::vector<Touch>{{0, {}, {30, 30}, TouchPhase::Moved},
+                                                    {1, {}, {30, 30}, TouchPhase::Moved}}}) {
+        touches(t);
+        const float before = cam.smoothedOrbitX;
+        world.run_frames(1);
+        EXPECT_NEAR(cam.smoothedOrbitX - before, cam.rotatespeed * kDt, 1e-5f);
+        EXPECT_FLOAT_EQ(cam.smoothedOrbitY, 0);
+    }
+
+    // One moving finger: right turns the yaw up, up lowers the pitch, within its limits.
+    touches({{0, {}, {12, 40}, TouchPhase::Moved}});
+    const float before = cam.smoothedOrbitX;
+    world.run_frames(1);
+    EXPECT_NEAR(cam.smoothedOrbitX - before, kDt * 12 * 10 * 3, 1e-4f);
+    world.run_frames(600);
+    EXPECT_FLOAT_EQ(cam.smoothedOrbitY, cam.minOrbitY);
+    EXPECT_GE(cam.orbitY, cam.minOrbitY);
+    touches({{0, {}, {0, -400}, TouchPhase::Moved}});
+    world.run_frames(600);
+    EXPECT_FLOAT_EQ(cam.smoothedOrbitY, cam.maxOrbitY);
+    EXPECT_LE(cam.orbitY, cam.maxOrbitY);
+
+    // Disabled, it holds still and keeps its angles.
+    touches({});
+    cam.set_enabled(false);
+    const float held = cam.smoothedOrbitX;
+    world.run_frames(10);
+    EXPECT_FLOAT_EQ(cam.smoothedOrbitX, held);
+}
+
+TEST_F(CameraTest, DragListenerTurnsWithADecayingRateAndStopsListeningWhenDestroyed) {
+    add<InputManager>("Input");
+    auto& slow = add<CameraController>("Slow");
+    slow._lerpRate = 0;
+    auto& once = add<CameraController>("Once");
+    once._lerpRate = 1;
+    world.run_frames(1);
+    ASSERT_EQ(InputManager::MouseMoved.size(), 2u);
+
+    InputManager::MouseMoved.invoke(3, 1);
+    EXPECT_FLOAT_EQ(slow._xRotation, 3);
+    world.run_frames(5);
+    EXPECT_FLOAT_EQ(slow._xRotation, 3) << "rate 0: the turn rate never decays";
+    EXPECT_FLOAT_EQ(once._xRotation, 0) << "rate 1: it lasts one frame";
+    EXPECT_NEAR(slow.object().transform().euler_angles().y, 5 * 3 * kDt * 2, 1e-3f);
+
+    SceneObject::destroy(&slow.object());
+    world.run_frames(1);
+    EXPECT_EQ(InputManager::MouseMoved.size(), 1u);
+    InputManager::MouseMoved.invoke(1, 1);  // only the live one hears it
+}
+
+TEST_F(CameraTest, DragToTurnNeverTurnsAndDrawsItsTwoZones) {
+    auto& r = add<rotateobject>("Turner");
+    Screen::set_size(1280, 720);
+    touches({{0, {640, 300}, {50, 20}, TouchPhase::Moved}});
+    const Quat start = r.transform().rotation();
+    world.run_frames(30);
+    const Quat end = r.transform().rotation();
+    EXPECT_FLOAT_EQ(start.x, end.x);
+    EXPECT_FLOAT_EQ(start.y, end.y);
+    EXPECT_FLOAT_EQ(start.w, end.w);
+    EXPECT_FLOAT_EQ(r.myRect.width, 1280 / 3.2f);
+    EXPECT_FLOAT_EQ(r.myRect1.x, 1280 - 360);
+    int boxes = 0;
+    for (auto& c : Gui::commands()) boxes += c.kind == Gui::Command::Kind::Box ? 1 : 0;
+    EXPECT_EQ(boxes, 2);
+}
+
+TEST_F(CameraTest, DriftingCameraLooksAlongItsVelocity) {
+    auto& m = add<MoveCamera>("Drift");
+    m.Center = {0, 0, 100};
+    world.run_frames(1);
+    EXPECT_GT(m.v.z, 0);
+    EXPECT_FLOAT_EQ(m.Center.y, 0) << "the point wanders in the horizontal plane";
+    Vec3 f = m.transform().forward(), v = m.v.normalized();
+    EXPECT_NEAR(f.x * v.x + f.y * v.y + f.z * v.z, 1, 1e-3f);
+}
+
+}  // namespace
