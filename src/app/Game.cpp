@@ -17,6 +17,7 @@
 #include "engine/runtime/World.h"
 #include "engine/store/StoreCommit.h"
 #include "engine/store/StoreOpener.h"
+#include "frontend/ButtonFocus.h"
 #include "frontend/Frontend.h"
 #include "frontend/KeyActions.h"
 #include "frontend/PointerSystem.h"
@@ -148,12 +149,14 @@ int run_headless(const Options& o, engine::World& world, const SandboxKeys& keys
     return 0;
 }
 
-// The systems of every run, in the window and headless alike: taps on the UI, the keys the
-// front end acts on, and the commit of the store's writes at the end of every frame.
+// The systems of every run, in the window and headless alike: taps on the UI, keyboard and
+// gamepad navigation of its buttons, the keys the front end acts on, and the commit of the
+// store's writes at the end of every frame.
 class GameSystems {
   public:
     explicit GameSystems(engine::World& world) : world_(world) {
         world.add_system(&pointer_);
+        world.add_system(&focus_);
         world.add_system(&keys_);
         world.add_system(&sandbox_keys_);
         world.add_system(&store_commit_);
@@ -162,6 +165,7 @@ class GameSystems {
         world_.remove_system(&store_commit_);
         world_.remove_system(&sandbox_keys_);
         world_.remove_system(&keys_);
+        world_.remove_system(&focus_);
         world_.remove_system(&pointer_);
     }
     GameSystems(const GameSystems&) = delete;
@@ -172,6 +176,7 @@ class GameSystems {
     engine::World& world_;
     engine::StoreCommitSystem store_commit_;
     frontend::PointerSystem pointer_;
+    frontend::ButtonFocus focus_;
     frontend::KeyActions keys_;
     SandboxKeys sandbox_keys_;
 };

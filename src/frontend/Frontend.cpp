@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frontend/AdOverlay.h"
+#include "frontend/ButtonFocus.h"
 #include "frontend/DrivingControlsView.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -33,6 +34,7 @@ void Frontend::render() {
     batch_.begin(w, h);
     layout_.build(w, h);
     painter_.canvases(layout_);
+    painter_.focus_frame(layout_, ButtonFocus::focused());
     painter_.driving_controls(DrivingControlsView::zones(w, h, layout_));
     batch_.end();
     rendered_ = true;

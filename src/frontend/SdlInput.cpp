@@ -36,6 +36,7 @@ bool SdlInput::map_key(SDL_Scancode sc, Key& out) {
         case SDL_SCANCODE_LSHIFT: out = Key::LeftShift; return true;
         case SDL_SCANCODE_F3: out = Key::F3; return true;
         case SDL_SCANCODE_F11: out = Key::F11; return true;
+        case SDL_SCANCODE_TAB: out = Key::Tab; return true;
         default: return false;
     }
 }
@@ -144,6 +145,11 @@ void SdlInput::handle_event(const SDL_Event& e, int w, int h) {
                 case SDL_CONTROLLER_BUTTON_A: key_event(Key::Return, down); break;
                 case SDL_CONTROLLER_BUTTON_X: key_event(Key::R, down); break;
                 case SDL_CONTROLLER_BUTTON_Y: key_event(Key::C, down); break;
+                // The D-pad moves between menu buttons as the arrow keys do.
+                case SDL_CONTROLLER_BUTTON_DPAD_UP: key_event(Key::Up, down); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: key_event(Key::Down, down); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: key_event(Key::Left, down); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: key_event(Key::Right, down); break;
                 default: break;
             }
             break;

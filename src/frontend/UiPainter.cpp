@@ -37,6 +37,22 @@ void UiPainter::canvases(const UiLayout& layout) {
         if (e.rect) element(e);
 }
 
+void UiPainter::focus_frame(const UiLayout& layout, const Button* focused) {
+    if (!focused) return;
+    const UiElement* e = layout.find(&focused->object());
+    if (!e) return;
+    const Color gold{1, 0.85f, 0.2f, e->alpha};
+    const float grow = 5, width = 4;  // pixels outside the button, and the frame's thickness
+    auto k = e->corners();
+    Vec2 lo{std::min({k[0].x, k[1].x, k[2].x, k[3].x}) - grow, std::min({k[0].y, k[1].y, k[2].y, k[3].y}) - grow};
+    Vec2 hi{std::max({k[0].x, k[1].x, k[2].x, k[3].x}) + grow, std::max({k[0].y, k[1].y, k[2].y, k[3].y}) + grow};
+    auto bar = [&](Vec2 a, Vec2 b) { batch_.quad({a, Vec2{b.x, a.y}, b, Vec2{a.x, b.y}}, 0, {0, 0, 1, 1}, gold); };
+    bar(lo, {hi.x, lo.y + width});
+    bar({lo.x, hi.y - width}, hi);
+    bar(lo, {lo.x + width, hi.y});
+    bar({hi.x - width, lo.y}, hi);
+}
+
 void UiPainter::element(const UiElement& e) {
     SceneObject& obj = *e.object;
     // Buttons tint their target graphic: pressed, disabled or normal.

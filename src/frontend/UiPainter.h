@@ -17,6 +17,8 @@ class UiPainter {
 public:
     explicit UiPainter(UiBatch& batch) : batch_(batch) {}
     void canvases(const UiLayout& layout);
+    // A frame around the button the keyboard or gamepad focus is on.
+    void focus_frame(const UiLayout& layout, const Button* focused);
     void driving_controls(const std::vector<ControlZone>& zones);
     void gui_commands(int w, int h);
     void ad_overlay(int w, int h);

@@ -17,7 +17,7 @@ struct Touch {
 
 enum class Key {
     W, A, S, D, R, P, Up, Down, Left, Right, Space, Escape, Return, LeftShift, C, F3, F11,
-    Count
+    Tab, Count
 };
 
 struct InputState {
