@@ -10,7 +10,7 @@ struct Options {
     std::string screenshot;  // PNG written after `frames` frames
     int frames = -1;         // stop after this many frames (< 0: no limit)
     bool drive = false;      // --drive given
-    int level = -1;          // --level N: straight into level N (> 0)
+    int level = 0;           // --level N: straight into level N (1..45)
     bool endless = false;    // --endless: straight into an endless run
     std::string track = "Maps/Level_1";
     int bus = 0;
