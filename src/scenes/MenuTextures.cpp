@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace menu_textures {
 namespace {
@@ -95,14 +96,15 @@ std::shared_ptr<Texture> padlock(Color body) {
     });
 }
 
-std::shared_ptr<Texture> rounded(float aspect) {
-    constexpr int kHeight = 32;
-    const int width = std::clamp(static_cast<int>(std::lround(kHeight * aspect)), 8, 16 * kHeight);
-    static std::map<int, std::shared_ptr<Texture>> made;
-    auto& t = made[width];
+std::shared_ptr<Texture> rounded(float aspect, float corner) {
+    // Small corners need more pixels to stay crisp when stretched over a large panel.
+    const int height = corner >= 0.2f ? 32 : 160;
+    const int width = std::clamp(static_cast<int>(std::lround(height * aspect)), 8, 8 * height);
+    static std::map<std::tuple<int, int, int>, std::shared_ptr<Texture>> made;
+    auto& t = made[{width, height, static_cast<int>(corner * 1000)}];
     if (!t) {
-        const float ry = 0.3f, rx = ry * kHeight / width;  // the same radius in pixels both ways
-        t = draw("rounded", width, kHeight, [&](float x, float y) {
+        const float ry = corner, rx = ry * height / width;  // the same radius in pixels both ways
+        t = draw("rounded", width, height, [&](float x, float y) {
             float cx = std::clamp(x, rx, 1 - rx), cy = std::clamp(y, ry, 1 - ry);
             float dx = (x - cx) / rx, dy = (y - cy) / ry;
             return dx * dx + dy * dy <= 1 ? Color{1, 1, 1, 1} : Color{1, 1, 1, 0};

@@ -13,7 +13,9 @@ std::shared_ptr<Texture> star(Color fill, Color edge);
 std::shared_ptr<Texture> padlock(Color body);
 // A white rectangle with rounded corners for an element of that width-to-height ratio, so the
 // corners stay round when it is stretched over the element (one texture per ratio step).
-std::shared_ptr<Texture> rounded(float aspect);
+// `corner` is the corner radius as a share of the height: round buttons take about 0.3, large
+// panels a small share drawn at a higher resolution.
+std::shared_ptr<Texture> rounded(float aspect, float corner = 0.3f);
 // A rounded block of one colour (the sound-level bars' two looks).
 std::shared_ptr<Texture> block(Color c);
 }  // namespace menu_textures

@@ -186,11 +186,12 @@ void build_showcase(const std::vector<SceneObject*>& roots) {
 
 // Rounded corners for every button face and panel box the file left plain.
 void round_faces(SceneObject& o) {
-    if (auto* img = o.get_component<Image>(); img && !img->sprite &&
-                                              (o.get_component<Button>() || o.name() == "Box")) {
+    const bool box = o.name().ends_with("Box");
+    if (auto* img = o.get_component<Image>(); img && !img->sprite && (o.get_component<Button>() || box)) {
         if (auto* r = o.get_component<RectTransform>(); r && r->size_delta.y > 0) {
+            const float corner = box ? 28 / r->size_delta.y : 0.3f;
             img->sprite = std::make_shared<Sprite>();
-            img->sprite->texture = menu_textures::rounded(r->size_delta.x / r->size_delta.y);
+            img->sprite->texture = menu_textures::rounded(r->size_delta.x / r->size_delta.y, corner);
         }
     }
     for (SceneObject* ch : o.children()) round_faces(*ch);
@@ -200,6 +201,12 @@ void settings_pictures(const std::vector<SceneObject*>& roots) {
     SceneObject* o = find_in(roots, "Canvas/SettingPanel");
     auto* settings = o ? o->get_component<SettingPanel>() : nullptr;
     if (!settings) return;
+    // The chosen steering is the non-interactable button: it shows in gold, the others plain.
+    for (Button* b : {settings->arrowButton.get(), settings->steerButton.get(), settings->tiltButton.get()})
+        if (b) {
+            b->normal_color = {0.55f, 0.6f, 0.7f, 1};
+            b->disabled_color = {1, 0.78f, 0.2f, 1};
+        }
     settings->Sound_Tex = {menu_textures::block({0.3f, 0.85f, 0.4f, 1}),
                            menu_textures::block({0.35f, 0.38f, 0.44f, 1})};
     for (auto& img : settings->Sound)
