@@ -19,8 +19,8 @@ namespace {
 constexpr int kPrices[] = {0, 2500, 5000, 8000, 12000};
 constexpr int kPriceStep = 2500;
 constexpr int kColumns = 5;
-constexpr Vec2 kLevelButton{150, 118};
-constexpr Vec2 kLevelSpacing{184, 148};
+constexpr Vec2 kLevelButton{140, 116};
+constexpr Vec2 kLevelSpacing{168, 146};
 
 const Color kLockedFace{0.22f, 0.25f, 0.3f, 1};
 const Color kUnlockedFace{0.16f, 0.55f, 0.95f, 1};
