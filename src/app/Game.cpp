@@ -142,7 +142,7 @@ int run_headless(const Options& o, engine::World& world, const SandboxKeys& keys
     double start = Time::time();
     for (int n = 0; !limit_reached(o, n, start) && !keys.quit_requested(); ++n) {
         auto t0 = Clock::now();
-        driver.step();
+        if (!driver.step()) break;
         stats.add(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     if (o.frame_stats) print_stats(stats);

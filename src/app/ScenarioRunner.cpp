@@ -12,6 +12,7 @@
 #include "engine/assets/AssetLimits.h"
 #include "frontend/KeyNames.h"
 #include "frontend/UiLayout.h"
+#include "platform/HostOs.h"
 #include "platform/Log.h"
 #include "platform/PrefStore.h"
 #include "platform/Time.h"
@@ -89,6 +90,8 @@ constexpr float kMaxDragPixels = 100000;
 }  // namespace
 
 bool HeadlessDriver::step() {
+    // The game asked to end (the exit question's yes): no further frame.
+    if (Os::host().quit_requested()) return false;
     world_.frame(1.0f / 60.0f);
     if (realtime_) {
         using clock = std::chrono::steady_clock;

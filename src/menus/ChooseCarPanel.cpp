@@ -124,15 +124,8 @@ void ChooseCarPanel::CarBuyClick() {
 }
 
 void ChooseCarPanel::WatchVideoCoins() {
-    Menu::click();
-    if (Menu::offline()) {
-        if (UiManager* ui = Menu::ui()) Menu::open(ui->noInternetPanel.get());
-        return;
-    }
-    auto* ads = GoogleMobileAdsDemoScript::Instance();
+    auto* ads = Menu::coin_video();
     if (!ads) return;
-    GoogleMobileAdsDemoScript::EarnCash = true;
-    GoogleMobileAdsDemoScript::ResumeTime = false;
     need = false;
     for (auto& b : WatchVideoCoin)
         if (b) b->interactable = false;

@@ -69,34 +69,29 @@ void FreeCashPanel::FacebookLike() {
     pay_once(ProgressKeys::FacebookLike);
 }
 
-void FreeCashPanel::InstagramFollow() {
-    // Like every other page: offline, the notice and no coins (a page that cannot have been
-    // visited pays nothing).
+void FreeCashPanel::visit_page(const std::string& url, const char* marker) {
     Menu::click();
     if (Menu::offline()) return show_offline_notice();
-    Os::host().open_url(Settings::get().instagram_page);
-    pay_once(ProgressKeys::InstagramFollow);
+    Os::host().open_url(url);
+    pay_once(marker);
+}
+
+// Like every other page, Instagram pays only when the page can have been visited: offline it
+// shows the notice and pays nothing.
+void FreeCashPanel::InstagramFollow() {
+    visit_page(Settings::get().instagram_page, ProgressKeys::InstagramFollow);
 }
 
 void FreeCashPanel::YoutubeSubscribe() {
-    Menu::click();
-    if (Menu::offline()) return show_offline_notice();
-    Os::host().open_url(Settings::get().youtube_page);
-    pay_once(ProgressKeys::YoutubeSubscribe);
+    visit_page(Settings::get().youtube_page, ProgressKeys::YoutubeSubscribe);
 }
 
 void FreeCashPanel::TwitterFollow() {
-    Menu::click();
-    if (Menu::offline()) return show_offline_notice();
-    Os::host().open_url(Settings::get().twitter_page);
-    pay_once(ProgressKeys::TwitterFollow);
+    visit_page(Settings::get().twitter_page, ProgressKeys::TwitterFollow);
 }
 
 void FreeCashPanel::Google_Follow() {
-    Menu::click();
-    if (Menu::offline()) return show_offline_notice();
-    Os::host().open_url(Settings::get().google_page);
-    pay_once(ProgressKeys::Google_Follow);
+    visit_page(Settings::get().google_page, ProgressKeys::Google_Follow);
 }
 
 void FreeCashPanel::CloseFreeCashClick() {

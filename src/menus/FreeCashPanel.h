@@ -30,4 +30,6 @@ public:
 private:
     // Pays the page's coins and stores its marker, unless the marker says it was paid already.
     void pay_once(const char* marker);
+    // Click; offline, the notice; otherwise opens the page and pays once.
+    void visit_page(const std::string& url, const char* marker);
 };

@@ -1,6 +1,8 @@
 #include "menus/MenuSteps.h"
 
+#include "ads/GoogleMobileAdsDemoScript.h"
 #include "common/MyExtension.h"
+#include "menus/NoticePanels.h"
 #include "menus/UiManager.h"
 #include "platform/Format.h"
 #include "platform/HostOs.h"
@@ -36,5 +38,18 @@ void set_showcase_rotation(bool on) {
 }
 
 int pay(int amount) { return Progress::AddCash(amount); }
+
+GoogleMobileAdsDemoScript* coin_video() {
+    click();
+    if (offline()) {
+        if (UiManager* m = ui()) open(m->noInternetPanel.get());
+        return nullptr;
+    }
+    auto* ads = GoogleMobileAdsDemoScript::Instance();
+    if (!ads) return nullptr;
+    GoogleMobileAdsDemoScript::EarnCash = true;
+    GoogleMobileAdsDemoScript::ResumeTime = false;
+    return ads;
+}
 
 }  // namespace Menu

@@ -4,6 +4,7 @@
 #include <string>
 
 class Behaviour;
+class GoogleMobileAdsDemoScript;
 class UiManager;
 
 namespace Menu {
@@ -24,4 +25,8 @@ std::string grouped(int amount);
 void set_showcase_rotation(bool on);
 // Adds `amount` coins and returns the new total.
 int pay(int amount);
+// The first steps of every menu button offering a video for coins: the click; offline, the
+// no-internet notice; without an ad manager, nothing more. Otherwise sets the ad manager's
+// reward route to menu coins and returns it, for the caller's own steps and then Show_R().
+GoogleMobileAdsDemoScript* coin_video();
 }  // namespace Menu

@@ -15,17 +15,9 @@ void NeedMoreCashPanel::declare_operations(OperationsOf<NeedMoreCashPanel>& ops)
 }
 
 void NeedMoreCashPanel::WatchVideoNeedCoins() {
-    Menu::click();
-    UiManager* ui = Menu::ui();
-    if (Menu::offline()) {
-        if (ui) Menu::open(ui->noInternetPanel.get());
-        return;
-    }
-    auto* ads = GoogleMobileAdsDemoScript::Instance();
+    auto* ads = Menu::coin_video();
     if (!ads) return;
-    GoogleMobileAdsDemoScript::EarnCash = true;
-    GoogleMobileAdsDemoScript::ResumeTime = false;
-    if (ui && ui->chooseCarPanel) ui->chooseCarPanel->need = true;
+    if (UiManager* ui = Menu::ui(); ui && ui->chooseCarPanel) ui->chooseCarPanel->need = true;
     ads->Show_R();
 }
 

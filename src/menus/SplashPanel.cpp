@@ -54,16 +54,7 @@ void SplashPanel::FreeCashClick() {
 }
 
 void SplashPanel::WatchVideoToCash() {
-    Menu::click();
-    if (Menu::offline()) {
-        if (UiManager* ui = Menu::ui()) Menu::open(ui->noInternetPanel.get());
-        return;
-    }
-    auto* ads = GoogleMobileAdsDemoScript::Instance();
-    if (!ads) return;
-    GoogleMobileAdsDemoScript::EarnCash = true;
-    GoogleMobileAdsDemoScript::ResumeTime = false;
-    ads->Show_R();
+    if (auto* ads = Menu::coin_video()) ads->Show_R();
 }
 
 void SplashPanel::OnExitClick() {

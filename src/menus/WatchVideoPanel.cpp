@@ -12,16 +12,7 @@ void WatchVideoPanel::declare_operations(OperationsOf<WatchVideoPanel>& ops) {
 }
 
 void WatchVideoPanel::WatchVideoToCash() {
-    Menu::click();
-    if (Menu::offline()) {
-        if (UiManager* ui = Menu::ui()) Menu::open(ui->noInternetPanel.get());
-        return;
-    }
-    auto* ads = GoogleMobileAdsDemoScript::Instance();
-    if (!ads) return;
-    GoogleMobileAdsDemoScript::EarnCash = true;
-    GoogleMobileAdsDemoScript::ResumeTime = false;
-    ads->Show_R();
+    if (auto* ads = Menu::coin_video()) ads->Show_R();
 }
 
 void WatchVideoPanel::CloseWatchVideo() {

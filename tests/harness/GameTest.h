@@ -68,8 +68,9 @@ protected:
         register_scenes(world, loader);
     }
 
-    // Replaces the store with one holding exactly these values.
-    void seed(std::initializer_list<Seed> values) {
+    // Replaces the store with one holding exactly these values (a later value for a key wins).
+    void seed(std::initializer_list<Seed> values) { seed(std::vector<Seed>(values)); }
+    void seed(const std::vector<Seed>& values) {
         std::vector<StoreBackend::Entry> entries;
         for (const Seed& s : values) {
             StoreBackend::Entry e;
@@ -80,6 +81,7 @@ protected:
             } else {
                 e.i = std::get<int32_t>(s.value);
             }
+            std::erase_if(entries, [&](const StoreBackend::Entry& x) { return x.key == e.key; });
             entries.push_back(e);
         }
         PrefStore::use_backend(std::make_unique<MemoryStore>(std::move(entries)));

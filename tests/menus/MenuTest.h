@@ -81,23 +81,7 @@ protected:
         load_scene("Splash");
         step(1);
     }
-    void seed_all(const std::vector<game_test::Seed>& values) {
-        std::vector<StoreBackend::Entry> entries;
-        for (const auto& s : values) {
-            StoreBackend::Entry e;
-            e.key = s.key;
-            if (auto* f = std::get_if<float>(&s.value)) {
-                e.is_float = true;
-                e.f = *f;
-            } else {
-                e.i = std::get<int32_t>(s.value);
-            }
-            // A later value for the same key wins.
-            std::erase_if(entries, [&](const auto& x) { return x.key == e.key; });
-            entries.push_back(e);
-        }
-        PrefStore::use_backend(std::make_unique<MemoryStore>(std::move(entries)));
-    }
+    void seed_all(const std::vector<game_test::Seed>& values) { seed(values); }
 
     UiManager& ui() { return *UiManager::instance; }
     bool active(const std::string& path) {
