@@ -49,6 +49,7 @@ TEST(HeadlessRun, CommitsTheStoreAtTheEndOfEveryFrame) {
     Assets::set_provider(&assets);
     app::Options o;
     o.headless = true;
+    o.drive = true;  // the sandbox's report (the program starts in the menus otherwise)
     o.seconds = 1;
     o.data_dir = dir.string();
     testing::internal::CaptureStdout();
