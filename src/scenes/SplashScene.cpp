@@ -175,7 +175,7 @@ void build_showcase(const std::vector<SceneObject*>& roots) {
         std::string error;
         if (SceneObject* bus = loader->instantiate("Bus/Bus_" + std::to_string(n), error)) {
             bus->transform().set_parent(&car->transform(), false);
-            bus->transform().set_local_position({0, 1.0f, 0});
+            bus->transform().set_local_position({0, 1.15f, 0});
             make_showcase(*bus);
         }
         car->set_active(n == 0);
