@@ -3,11 +3,14 @@
 #include "platform/Audio.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Scenes.h"
 #include "platform/Time.h"
 
 namespace app {
 
 void SandboxKeys::poll_input() {
+    // Only the sandbox lacks a menu: elsewhere the game's own scenes answer these keys.
+    if (Scenes::current() != "DriveSandbox") return;
     if (Input::key_down(Key::Escape)) quit_ = true;
     if (!Input::key_down(Key::P)) return;
     paused_ = !paused_;
