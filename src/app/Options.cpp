@@ -41,8 +41,8 @@ the menu screen "Splash".
 
 Options:
   --help                 show this text and exit
-  --headless             run the same frame loop without a window, 1/60 s a frame; without
-                         --inputs or --script the bus drives at full gas straight ahead
+  --headless             run the same frame loop without a window, 1/60 s a frame; in the
+                         sandbox, without --inputs or --script the bus drives at full gas
   --screenshot FILE.png  render, then save the last frame as a PNG and exit
                          (with --frames N: after N frames; default 60)
   --frames N             stop after N frames (a fixed 1/60 s step each, so runs repeat);
