@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
 #include "engine/vehicle/VehicleSetup.h"
+#include "play/PlayClasses.h"
 #include "play/TrackProps.h"
 #include "platform/Log.h"
 #include "scenes/DriveSandbox.h"
@@ -15,7 +16,7 @@ namespace {
 
 void register_all() {
     engine::register_vehicle_behaviours();
-    register_track_props();
+    register_play_classes();
 }
 
 void BM_ParseLevel3(benchmark::State& state) {

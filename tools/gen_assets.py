@@ -808,7 +808,7 @@ def bus(b, design):
         "root": node("Bus_%d" % b, tag="Player", rigidbody={"mass": tuning["mass"]},
                      collider={"size": r3((w, h, length)), "center": [0, body_y, 0], "friction": 0.4},
                      children=parts + wheels,
-                     behaviours=[{"class": "VehicleController", "fields": tuning}]),
+                     behaviours=[{"class": "VehicleController", "fields": tuning}, {"class": "CarDrive"}]),
     }
     write("Bus/Bus_%d.json" % b, doc)
 

@@ -299,6 +299,7 @@ bool load_start_scene(const Options& o, engine::World& world, GameStart& scenes,
         case Start::Run:
             PrefStore::set_int(ProgressKeys::Mode, o.endless ? 1 : 0);
             if (!o.endless) PrefStore::set_int(ProgressKeys::Level, o.level);
+            if (o.bus_given) PrefStore::set_int(ProgressKeys::SelectedBus, o.bus);
             return scenes.load("Loading", error);
         case Start::Menus:
             break;

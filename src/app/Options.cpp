@@ -48,11 +48,13 @@ Options:
   --frames N             stop after N frames (a fixed 1/60 s step each, so runs repeat);
                          also bounds a script
   --frame-stats          print the median and 99th-percentile frame time at exit
-  --level N              straight into level N (1 to 45), skipping the menus
-  --endless              straight into an endless run
+  --level N              straight into level N (1 to 45), skipping the menus: stored as
+                         the menus store it, then through "Loading" into "PlayArea"
+  --endless              straight into an endless run the same way
   --drive ASSET          the driving sandbox on a track ("Maps/Level_3") or on the endless
                          sections ("Endless/0" to "Endless/6")
-  --bus N                the bus of the sandbox, "Bus/Bus_N" (default 0)
+  --bus N                the bus, "Bus/Bus_N": stored as the selected bus for a run
+                         (--level, --endless); the sandbox's bus (default 0)
   --inputs FILE          timed gas/brake/steer/gear commands for the sandbox
   --autopilot            the autopilot drives the sandbox's bus along the track's
                          centre line; headless, the run ends at the finish trigger
@@ -150,6 +152,7 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
                 error = "--bus needs a bus number (0, 1, ...), not \"" + v + "\"";
                 return false;
             }
+            o.bus_given = true;
         } else if (a == "--inputs") {
             if (!value(o.inputs)) return false;
             if (!readable_file(o.inputs)) {
@@ -210,6 +213,10 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
     }
     if (o.autopilot && !o.inputs.empty()) {
         error = "--autopilot and --inputs both drive the bus; give one of them";
+        return false;
+    }
+    if (o.level > 0 && o.endless) {
+        error = "--level and --endless cannot be given together";
         return false;
     }
     if (!o.screenshot.empty() && o.frames < 0) o.frames = 60;

@@ -33,6 +33,10 @@ public:
     // An image file by asset path under the assets folder ("Textures/coin.png").
     virtual std::shared_ptr<Texture> get_texture(const std::string& /*name*/) const { return {}; }
     virtual std::vector<Color> get_color_list(const std::string& /*name*/) const { return {}; }
+    // A list of image files: ["Textures/slot_full.png", "Textures/slot_empty.png"].
+    virtual std::vector<std::shared_ptr<Texture>> get_texture_list(const std::string& /*name*/) const {
+        return {};
+    }
 
     // A component of type T (or, for T = SceneObject, the object itself) at the path the field
     // gives: in a scene file a "/"-joined path starting with one of its roots ("Canvas/Timer"),

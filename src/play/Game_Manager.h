@@ -29,7 +29,7 @@ class CarDrive;
 //   Crashed_Panel:       int crashed; GameCrashed(); BusCrashed()
 //   FuelOver_Panel:      FuelOver()
 //   TimeUp_Panel:        TimesUp()
-//   LevelComplete_Panel: Transform* parent; std::string winFireWorks (asset path of the
+//   LevelComplete_Panel: Ref<SceneObject> parent; std::string winFireWorks (asset path of the
 //                        fireworks template); std::vector<Ref<Animation>> Stars; int reward;
 //                        Ref<Text> EarnCash; int l_no; GameWin(); LevelUp(); operation
 //                        "StarPlay"; the leave-run steps helper

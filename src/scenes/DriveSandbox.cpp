@@ -12,6 +12,7 @@
 #include "platform/Render.h"
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
+#include "play/PlayClasses.h"
 #include "play/TrackProps.h"
 #include "scenes/SceneRegistry.h"
 #include "scenes/ScriptedDriving.h"
@@ -181,7 +182,7 @@ void add_track_and_bus(BuildState& st, const std::vector<SceneObject*>& roots) {
 bool load_drive_sandbox(engine::World& world, const DriveOptions& options, std::string& error) {
     world.make_current();
     engine::register_vehicle_behaviours();
-    register_track_props();
+    register_play_classes();
     if (!Assets::provider()) default_loader().install();
 
     auto st = std::make_shared<BuildState>();

@@ -10,6 +10,8 @@
 #include "presentation/PresentationBehaviours.h"
 #include "scenes/SplashScene.h"
 #include "platform/Log.h"
+#include "play/PlayClasses.h"
+#include "scenes/PlayAreaScene.h"
 
 PostLoadSteps game_post_load_steps() {
     // The classes the scene files name, registered before any file is read.
@@ -17,10 +19,11 @@ PostLoadSteps game_post_load_steps() {
         engine::register_vehicle_behaviours();
         register_menu_behaviours();
         register_presentation_behaviours();
+        register_play_classes();
         return true;
     }();
     (void)registered;
-    return {{"Splash", splash_scene::post_load}};
+    return {{"Splash", splash_scene::post_load}, {"PlayArea", build_play_area}};
 }
 
 std::vector<std::string> scene_file_names(const std::string& assets_root) {

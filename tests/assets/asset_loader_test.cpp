@@ -12,6 +12,7 @@
 #include "engine/vehicle/VehicleSetup.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "play/PlayClasses.h"
 #include "play/TrackProps.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,7 @@ struct Loader : ::testing::Test {
         loader.set_root(dir.string());
         loader.install();
         engine::register_vehicle_behaviours();
-        register_track_props();
+        register_play_classes();
         BehaviourRegistry::add("Probe", [](SceneObject& o, const FieldReader& f) -> Behaviour& {
             auto& p = o.add_component<Probe>();
             p.speed = f.get_float("speed", 0);
@@ -166,8 +167,8 @@ TEST_F(Loader, BadDataFailsCleanlyNamingFileAndPlace) {
          R"({"root": {"name": "A", "behaviours": [{"class": "Rotate", "fields": {"Y": "90"}}]}})",
          "/root/behaviours/0/fields/Y", "expected a number"},
         {"unknown behaviour",
-         R"({"root": {"name": "A", "children": [{"name": "B", "behaviours": [{"class": "CarDrive"}]}]}})",
-         "/root/children/0/behaviours/0/class", "unknown behaviour class \"CarDrive\""},
+         R"({"root": {"name": "A", "children": [{"name": "B", "behaviours": [{"class": "SteamEngine"}]}]}})",
+         "/root/children/0/behaviours/0/class", "unknown behaviour class \"SteamEngine\""},
         {"unknown field",
          R"({"root": {"name": "A", "behaviours": [{"class": "Rotate", "fields": {"Yaw": 9}}]}})",
          "/root/behaviours/0/fields/Yaw", "unknown field"},

@@ -19,6 +19,7 @@
 #include "platform/Log.h"
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
+#include "play/PlayClasses.h"
 #include "play/TrackProps.h"
 #include "RoadLine.h"
 #include "scenes/DriveSandbox.h"
@@ -186,7 +187,7 @@ struct DriveWorld {
         world.add_system(&physics);
         loader.install();
         engine::register_vehicle_behaviours();
-        register_track_props();
+        register_play_classes();
     }
 };
 

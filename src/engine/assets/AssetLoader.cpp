@@ -883,6 +883,20 @@ public:
             return tex;
         });
     }
+    std::vector<std::shared_ptr<Texture>> get_texture_list(const std::string& name) const override {
+        using List = std::vector<std::shared_ptr<Texture>>;
+        return read(name, List{}, [this](const json& j, const std::string& p) {
+            if (!j.is_array()) throw DataError{p, "expected an array of image paths, got " + type_name(j)};
+            List out;
+            for (size_t i = 0; i < j.size(); ++i) {
+                std::string error;
+                auto tex = textures_.get(read_string(j[i], at(p, i)), error);
+                if (!tex) throw DataError{at(p, i), error};
+                out.push_back(tex);
+            }
+            return out;
+        });
+    }
     std::vector<Color> get_color_list(const std::string& name) const override {
         return read(name, std::vector<Color>{}, [](const json& j, const std::string& p) {
             if (!j.is_array()) throw DataError{p, "expected an array of colours, got " + type_name(j)};

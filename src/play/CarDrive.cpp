@@ -1,0 +1,164 @@
+#include "play/CarDrive.h"
+
+#include <cmath>
+
+#include "common/BGSound.h"
+#include "platform/Log.h"
+#include "platform/PrefStore.h"
+#include "platform/Time.h"
+#include "play/Controls_Panel.h"
+#include "play/Crashed_Panel.h"
+#include "play/Game_Manager.h"
+#include "play/LevelComplete_Panel.h"
+#include "play/TrackProps.h"
+#include "progress/ProgressKeys.h"
+
+namespace {
+constexpr int kPoolingMaxDegrees = 15;  // whole degrees off the trigger's way still accepted
+
+bool endless_mode() { return PrefStore::get_int(ProgressKeys::Mode) != 0; }
+
+// The angle between two directions in degrees, 0..180.
+float angle_between(Vec3 a, Vec3 b) {
+    float la = a.length(), lb = b.length();
+    if (la <= 0 || lb <= 0) return 0;
+    float c = Vec3::dot(a, b) / (la * lb);
+    c = c < -1 ? -1 : (c > 1 ? 1 : c);
+    return std::acos(c) * 180.0f / 3.14159265358979f;
+}
+}  // namespace
+
+void CarDrive::declare_operations(OperationsOf<CarDrive>& ops) {
+    ops.operation("ResumeGame", &CarDrive::ResumeGame).operation("TimeZero", &CarDrive::TimeZero);
+}
+
+void CarDrive::on_begin() {
+    busController = object().get_component<VehicleController>();
+    SavePoint = transform().position();
+    RotateValue = transform().local_euler_angles().y;
+    if (!busController) {
+        Log::error("The bus \"" + object().name() + "\" has no VehicleController.");
+        return;
+    }
+    FrontLeftWheel = busController->wheels[0];
+    FrontRightWheel = busController->wheels[1];
+    RearLeftWheel = busController->wheels[2];
+    RearRightWheel = busController->wheels[3];
+}
+
+void CarDrive::on_update() {
+    WheelCollider* wheels[4] = {FrontLeftWheel, FrontRightWheel, RearLeftWheel, RearRightWheel};
+    for (int i = 0; i < 4; ++i)
+        if (wheels[i] && wheels[i]->get_ground_hit(wheelHits[i])) {
+            timer = 0;
+            Hited = true;
+            return;
+        }
+    Hited = false;
+    Game_Manager* gm = Game_Manager::instance.get();
+    if (!gm || gm->gameOver) return;
+    timer += Time::delta_time();
+    if (timer > kFallSeconds) {
+        timer = 0;
+        gm->crashed_Panel->GameCrashed();
+    }
+}
+
+void CarDrive::on_trigger_enter(const Contact& c) {
+    Game_Manager* gm = Game_Manager::instance.get();
+    if (!gm || gm->gameOver || !c.other_object) return;
+    const std::string& tag = c.other_tag;
+    if (tag == "Waypoint") {
+        checkpoint_reached(c);
+    } else if (tag == "Particle") {
+        gm->crashed_Panel->crashed = 0;  // a hazard leaves no free respawn
+        gm->crashed_Panel->GameCrashed();
+    } else if (tag == "FinishPoint") {
+        gm->levelComplete_panel->parent = c.other_object;
+        gm->levelComplete_panel->GameWin();
+    } else if (tag == "PoolForward") {
+        pool_forward(c);
+    }
+}
+
+void CarDrive::checkpoint_reached(const Contact& c) {
+    Game_Manager& gm = *Game_Manager::instance;
+    SceneObject& point = *c.other_object;
+    point.set_active(false);
+    SavePoint = point.transform().position();
+    if (endless_mode()) {
+        RotateValue = point.transform().euler_angles().y;
+        if (!oldCheckpoint) {
+            oldCheckpoint = &point;
+        } else if (oldCheckpoint.get() != &point) {
+            start_sequence("activeCheckpoint", activeCheckpoint(oldCheckpoint));
+            oldCheckpoint = &point;
+        }
+    } else {
+        RotateValue = point.transform().local_euler_angles().y;
+    }
+    SavePoint.y += 1;
+    if (gm.SavePoint) gm.SavePoint->play();
+    if (BGSound* sound = BGSound::Instance())
+        if (sound->CheckPoint) sound->CheckPoint->play();
+}
+
+Sequence CarDrive::activeCheckpoint(Ref<SceneObject> temp) {
+    co_await wait_seconds(kCheckpointBack);
+    if (temp) temp->set_active(true);
+    stop_sequence("activeCheckpoint");
+}
+
+void CarDrive::pool_forward(const Contact& c) {
+    Game_Manager& gm = *Game_Manager::instance;
+    Transform& trigger = c.other_object->transform();
+    int angle = static_cast<int>(angle_between(transform().forward(), trigger.forward()));
+    Transform* section = trigger.parent();
+    if (angle > kPoolingMaxDegrees || !section || section->object().name() == gm.MapPoolName)
+        return;
+    if (static_cast<size_t>(gm.MapPoolNo) >= gm.endlessMaps.size()) return;  // not endless
+    if (auto* pooling = gm.endlessMaps[gm.MapPoolNo]->get_component<MapPooling>())
+        pooling->MapPool();
+    gm.MapPoolNo += 1;
+    gm.MapPoolName = std::to_string(gm.MapPoolNo);
+    if (static_cast<size_t>(gm.MapPoolNo) >= gm.endlessMaps.size()) {
+        gm.MapPoolNo = 0;
+        gm.MapPoolName = "0";
+    }
+}
+
+void CarDrive::on_collision_enter(const Contact& c) {
+    Game_Manager* gm = Game_Manager::instance.get();
+    if (c.other_tag != "Obstacle" || !gm || gm->gameOver || !c.other_object) return;
+    c.other_object->set_tag("Untagged");  // further contact with it costs nothing for 2 s
+    start_sequence("tagObject", tagObject(c.hit_object()));
+    gm->controls_Panel->ReduceLife();
+}
+
+Sequence CarDrive::tagObject(Ref<SceneObject> temp) {
+    co_await wait_seconds(kObstacleRetag);
+    if (temp) temp->set_tag("Obstacle");
+    stop_sequence("tagObject");
+}
+
+void CarDrive::ResumeGame() {
+    RigidBody* body = object().get_component<RigidBody>();
+    if (body) {
+        body->set_velocity(Vec3::zero());
+        body->freeze_all();
+    }
+    transform().set_rotation(Quat::euler({0, RotateValue, 0}));
+    transform().set_position(SavePoint);
+    if (busController) busController->can_control = true;
+    if (body) {
+        body->freeze_all();
+        body->release_all();
+    }
+}
+
+void CarDrive::TimeZero() {
+    if (Game_Manager* gm = Game_Manager::instance.get())
+        if (gm->carScript)
+            if (auto* body = gm->carScript->object().get_component<RigidBody>()) body->freeze_all();
+    cancel_invoke("TimeZero");
+}

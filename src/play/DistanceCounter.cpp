@@ -1,0 +1,35 @@
+#include "play/DistanceCounter.h"
+
+#include <cmath>
+
+#include "platform/Format.h"
+#include "platform/PrefStore.h"
+#include "platform/Time.h"
+#include "play/CarDrive.h"
+#include "play/Controls_Panel.h"
+#include "play/Game_Manager.h"
+#include "progress/ProgressKeys.h"
+
+void DistanceCounter::declare_operations(OperationsOf<DistanceCounter>&) {}
+
+void DistanceCounter::on_begin() {
+    totalDistance = PrefStore::get_float(ProgressKeys::Veltrano_Bus_Total_Distance);
+    if (Game_Manager* gm = Game_Manager::instance.get()) carDrive = gm->carScript;
+}
+
+void DistanceCounter::on_update() {
+    Game_Manager* gm = Game_Manager::instance.get();
+    if (!gm || gm->gameOver || !carDrive || !carDrive->Hited || !gm->busController) return;
+    const float d = gm->busController->speed_kmh() * Time::delta_time() / kSpeedDivisor;
+    distance += d;
+    tempDistance += d;
+    totalDistance += d;
+    gm->controls_Panel->distanceText->text = Format::number(distance, "F2") + " KM";
+    PrefStore::set_float(ProgressKeys::Veltrano_Bus_Total_Distance, totalDistance);
+    PrefStore::set_int(ProgressKeys::Veltrano_Bus_Distance,
+                       static_cast<int32_t>(std::trunc(totalDistance)));
+    if (tempDistance > kUnitsPerAward) {
+        tempDistance = 0;
+        gm->Achieve();
+    }
+}

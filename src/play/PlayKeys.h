@@ -1,0 +1,17 @@
+#pragma once
+// The keyboard's way to the HUD's pause: P presses the pause button; Escape, the back key,
+// presses it too, or the pause panel's resume button while that panel is open. A press goes
+// through the button, so a hidden HUD or a closed panel takes none.
+#include "platform/Behaviour.h"
+#include "platform/Ref.h"
+#include "platform/Ui.h"
+
+class PlayKeys : public Behaviour {
+    DECLARE_OPERATIONS(PlayKeys)
+
+public:
+    Ref<Button> pauseButton;
+    Ref<Button> resumeButton;  // on the pause panel
+
+    void on_update() override;
+};
