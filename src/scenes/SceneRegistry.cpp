@@ -6,6 +6,7 @@
 #include "engine/assets/AssetLoader.h"
 #include "engine/runtime/World.h"
 #include "engine/vehicle/VehicleSetup.h"
+#include "loading/LoadingClasses.h"
 #include "menus/MenuBehaviours.h"
 #include "presentation/PresentationBehaviours.h"
 #include "scenes/SplashScene.h"
@@ -20,6 +21,7 @@ PostLoadSteps game_post_load_steps() {
         register_menu_behaviours();
         register_presentation_behaviours();
         register_play_classes();
+        register_loading_classes();
         return true;
     }();
     (void)registered;
