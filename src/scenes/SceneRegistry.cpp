@@ -11,6 +11,7 @@
 #include "presentation/PresentationBehaviours.h"
 #include "scenes/SplashScene.h"
 #include "platform/Log.h"
+#include "play/PanelClasses.h"
 #include "play/PlayClasses.h"
 #include "scenes/PlayAreaScene.h"
 
@@ -21,6 +22,7 @@ PostLoadSteps game_post_load_steps() {
         register_menu_behaviours();
         register_presentation_behaviours();
         register_play_classes();
+        register_panel_classes();
         register_loading_classes();
         return true;
     }();
