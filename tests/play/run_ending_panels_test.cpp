@@ -1,0 +1,206 @@
+// The crash, time-up and fuel-over panels on the real "PlayArea": how each ends the run, its
+// resume by a rewarded video through the ad manager's routes, and Retry and Home.
+#include "play/PanelRun.h"
+
+namespace {
+
+using game_test::PanelRun;
+
+class RunEnding : public PanelRun {
+protected:
+    // Drops the bus far from the track and runs until the fall has been handled.
+    void fall() {
+        bus().transform().set_position({4000, -50, 4000});
+        body().set_velocity({});
+        const int crashed_before = crash().crashed;
+        for (int i = 0; i < 60 * 6 && crash().crashed == crashed_before && !open("Crashed_Panel"); ++i)
+            step();
+    }
+    const std::string video_button(const std::string& panel) const {
+        return "Canvas/" + panel + "/Window/WatchVideo";
+    }
+};
+
+TEST_F(RunEnding, WithThreeFreeRespawnsTheFourthFallOpensTheCrashPanel) {
+    sdk.interstitial_ready = true;
+    start_level(1, 360);
+    ASSERT_EQ(crash().crashed, 3) << "the scene's starting value";
+    for (int n = 1; n <= 3; ++n) {
+        fall();
+        EXPECT_EQ(crash().crashed, 3 - n);
+        EXPECT_TRUE(gm().gameOver) << "fall " << n << ": the timers stop";
+        EXPECT_FALSE(open("Crashed_Panel")) << "fall " << n;
+        run_seconds(2.05f);
+        EXPECT_FALSE(gm().gameOver) << "fall " << n << ": the run goes on 2 s later";
+        EXPECT_LT((bus().transform().position() - gm().carScript->SavePoint).length(), 0.5f);
+    }
+    const size_t shown = sdk.count("show_interstitial");
+    fall();
+    EXPECT_TRUE(open("Crashed_Panel"));
+    EXPECT_TRUE(gm().gameOver);
+    EXPECT_EQ(AudioSettings::listener_volume(), 0.0f);
+    EXPECT_EQ(sdk.count("show_interstitial"), shown + 1);
+    EXPECT_TRUE(gm().busController->engine_running()) << "the crash leaves the engine on";
+    run_seconds(0.15f);
+    EXPECT_FALSE(body().is_frozen()) << "the bus moves on for 0.2 s";
+    run_seconds(0.1f);
+    EXPECT_TRUE(body().is_frozen());
+}
+
+TEST_F(RunEnding, ACrashVideoPutsTheBusBackAtTheSavePointAndShowsTheCongratulation) {
+    start_level(1, 360);
+    crash().crashed = 0;
+    crash().GameCrashed();
+    run_seconds(0.3f);
+    ASSERT_TRUE(body().is_frozen());
+    watch_video(video_button("Crashed_Panel"));
+    EXPECT_FALSE(GoogleMobileAdsDemoScript::EarnCash);
+    EXPECT_FALSE(GoogleMobileAdsDemoScript::ResumeTime);
+    EXPECT_FALSE(gm().gameOver);
+    EXPECT_FALSE(body().is_frozen());
+    EXPECT_TRUE(open("Congrats"));
+    EXPECT_EQ(AudioSettings::listener_volume(), 1.0f);
+    EXPECT_LT((bus().transform().position() - gm().carScript->SavePoint).length(), 0.01f);
+    run_seconds(0.5f);
+    EXPECT_FALSE(open("Crashed_Panel")) << "closed after its clip";
+    ASSERT_TRUE(click("Canvas/Congrats/Window/Back"));
+    run_seconds(0.5f);
+    EXPECT_FALSE(open("Congrats"));
+}
+
+TEST_F(RunEnding, AVideoPaidWithinTheFreezeDelayLeavesTheBusFree) {
+    start_level(1, 360);
+    crash().BusCrashed();
+    watch_video(video_button("Crashed_Panel"));  // at once, before the 0.2 s freeze
+    run_seconds(0.5f);
+    EXPECT_FALSE(body().is_frozen()) << "a freeze pending from before the resume";
+}
+
+TEST_F(RunEnding, TimeUpStopsTheBusAtOnceAndItsVideoGivesThirtySecondsBack) {
+    sdk.interstitial_ready = true;
+    start_level(1, 50);
+    run_seconds(40);
+    hud().timerCounter = 0.001f;
+    step();
+    ASSERT_TRUE(open("TimeUp_Panel"));
+    EXPECT_TRUE(gm().gameOver);
+    EXPECT_FALSE(gm().busController->engine_running());
+    EXPECT_EQ(body().velocity().length(), 0.0f);
+    EXPECT_EQ(AudioSettings::listener_volume(), 0.0f);
+    run_seconds(0.25f);
+    EXPECT_TRUE(body().is_frozen());
+    const float stopwatch = hud().timerCounterLevel;
+
+    watch_video(video_button("TimeUp_Panel"));
+    EXPECT_TRUE(GoogleMobileAdsDemoScript::ResumeTime);
+    EXPECT_FALSE(gm().gameOver);
+    EXPECT_FLOAT_EQ(hud().timerCounter, 30);
+    EXPECT_FLOAT_EQ(hud().timerCounterLevel, stopwatch - 30);
+    EXPECT_TRUE(gm().busController->engine_running());
+    EXPECT_FALSE(body().is_frozen());
+    EXPECT_EQ(Time::time_scale(), 1.0f);
+    EXPECT_EQ(AudioSettings::listener_volume(), 1.0f);
+    // 30 s of a 50 s level: 4.2 slots, 4 refilled; the bar empties from slot 3 on.
+    const auto& full = hud().timerDisplay_tex[0];
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(hud().timerDisplayPlayArea[i]->sprite->texture == full, i < 4) << "slot " << i;
+    EXPECT_EQ(hud().count, 3);
+    EXPECT_EQ(hud().running_sequences("Wait"), 1u);
+    run_seconds(0.5f);
+    EXPECT_FALSE(open("TimeUp_Panel"));
+}
+
+// The slots a time-up resume refills: 30 s over the seconds per slot, half to even.
+TEST_F(RunEnding, TheRefilledSlotsFollowTheTargetTime) {
+    for (auto [target, slots] : {std::pair{50, 4}, {60, 4}, {65, 3}, {80, 3}, {90, 2}, {135, 2},
+                                 {150, 1}, {360, 1}}) {
+        start_level(1, target);
+        hud().timerCounter = 0.001f;
+        step();
+        ASSERT_TRUE(open("TimeUp_Panel")) << target;
+        timeUp().ResumeGame();
+        int filled = 0;
+        for (auto& slot : hud().timerDisplayPlayArea)
+            filled += slot->sprite->texture == hud().timerDisplay_tex[0];
+        // Slots the bar had not emptied yet stay full as well: count from the front.
+        EXPECT_GE(filled, slots) << target;
+        EXPECT_EQ(hud().count, slots - 1) << target;
+    }
+}
+
+TEST_F(RunEnding, FuelOverStopsTheEndlessRunAndItsVideoGivesTwentySeconds) {
+    start_endless();
+    run_seconds(1);
+    hud().timerCounter = 0.001f;
+    step();
+    ASSERT_TRUE(open("FuelOver_Panel"));
+    EXPECT_FALSE(gm().busController->engine_running());
+    run_seconds(0.25f);
+    const Vec3 stopped = bus().transform().position();
+    watch_video(video_button("FuelOver_Panel"));
+    EXPECT_TRUE(GoogleMobileAdsDemoScript::ResumeTime);
+    EXPECT_FLOAT_EQ(hud().timerCounter, 20);
+    EXPECT_TRUE(gm().busController->engine_running());
+    EXPECT_FALSE(gm().gameOver);
+    EXPECT_EQ(Time::time_scale(), 1.0f);
+    EXPECT_LT((bus().transform().position() - stopped).length(), 0.01f);
+}
+
+TEST_F(RunEnding, RetryAndHomeLeaveFromEachPanel) {
+    struct Case {
+        const char* panel;
+        bool endless;
+    } cases[] = {{"Crashed_Panel", false}, {"TimeUp_Panel", false}, {"FuelOver_Panel", true}};
+    for (const Case& c : cases) {
+        for (const char* button : {"Retry", "Home"}) {
+            if (c.endless)
+                start_endless({{"RateClick", 0}});
+            else
+                start_level(3, 65, {{"RateClick", 0}});
+            if (std::string(c.panel) == "Crashed_Panel") {
+                crash().BusCrashed();
+            } else {
+                hud().timerCounter = 0.001f;
+                step();
+            }
+            ASSERT_TRUE(open(c.panel));
+            run_seconds(0.3f);
+            ASSERT_TRUE(click("Canvas/" + std::string(c.panel) + "/Window/" + button));
+            EXPECT_EQ(AudioSettings::listener_volume(), 1.0f);
+            EXPECT_TRUE(holder_hears());
+            step();
+            const bool home = std::string(button) == "Home";
+            EXPECT_EQ(world.scene_name(), home ? "Loading_Start" : "Loading") << c.panel << button;
+            EXPECT_EQ(PrefStore::get_int("RateClick"), home ? 1 : 0) << c.panel << button;
+            EXPECT_EQ(PrefStore::get_int("Level"), c.endless ? 0 : 3);
+            EXPECT_EQ(PrefStore::get_int("Mode"), c.endless ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(RunEnding, WithoutNetworkTheVideoButtonOpensTheNoticeOverThePanel) {
+    start_level(1, 50);
+    hud().timerCounter = 0.001f;
+    step();
+    host.online = false;
+    sdk.rewarded_available = true;
+    ASSERT_TRUE(click(video_button("TimeUp_Panel")));
+    EXPECT_TRUE(open("NoInternet_Panel"));
+    EXPECT_EQ(sdk.count("show_rewarded_video"), 0u);
+    ASSERT_TRUE(click("Canvas/NoInternet_Panel/Window/Back"));
+    run_seconds(0.5f);
+    EXPECT_FALSE(open("NoInternet_Panel"));
+    EXPECT_TRUE(open("TimeUp_Panel")) << "the panel beneath stays as it was";
+}
+
+TEST_F(RunEnding, WithNoVideoReadyTheTryAgainNoticeOpens) {
+    start_level(1, 50);
+    crash().BusCrashed();
+    sdk.rewarded_available = false;
+    ASSERT_TRUE(click(video_button("Crashed_Panel")));
+    EXPECT_TRUE(open("TryAgain_Panel"));
+    EXPECT_TRUE(open("Crashed_Panel"));
+    EXPECT_TRUE(gm().gameOver);
+}
+
+}  // namespace
