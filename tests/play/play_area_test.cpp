@@ -1,0 +1,315 @@
+// The real "PlayArea" scene, headless: a run built from the stored choices, the bus's track
+// events, the HUD's countdown and lives, the pause, the endless ring and the distance counter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "harness/GameTest.h"
+#include "platform/Audio.h"
+#include "platform/Physics.h"
+#include "platform/Time.h"
+#include "platform/Vehicle.h"
+#include "play/CarDrive.h"
+#include "play/Controls_Panel.h"
+#include "play/Crashed_Panel.h"
+#include "play/DistanceCounter.h"
+#include "play/Game_Manager.h"
+
+namespace {
+
+using game_test::GameTest;
+
+constexpr const char* kHud = "Canvas/HUD";
+
+class PlayArea : public GameTest {
+protected:
+    void start_level(int level, int target = 90) {
+        seed({{"Mode", 0}, {"Level", level}, {"TargetTime", target}, {"SelectedBus", 0}});
+        load_scene("PlayArea");
+        step();
+    }
+    void start_endless() {
+        seed({{"Mode", 1}, {"Level", 1}, {"TargetTime", 50}, {"SelectedBus", 0}});
+        load_scene("PlayArea");
+        step();
+    }
+    Game_Manager& gm() { return *Game_Manager::instance; }
+    Controls_Panel& hud() { return *gm().controls_Panel; }
+    CarDrive& bus() { return *gm().carScript; }
+    Transform& bus_transform() { return gm().car->transform(); }
+    RigidBody& bus_body() { return *gm().car->get_component<RigidBody>(); }
+
+    // Puts the bus far above the track, at rest, heading +z (nothing below it).
+    void lift_bus(float height = 400) {
+        bus_transform().set_position({0, height, -12});
+        bus_transform().set_rotation(Quat::identity());
+        bus_body().set_velocity(Vec3::zero());
+    }
+    // Moves a trigger onto the bus and runs a frame so the physics reports the entry.
+    void touch(SceneObject& trigger) {
+        trigger.transform().set_position(bus_transform().position());
+        step(2);
+    }
+    // A loose box tagged "Obstacle" dropped onto the bus's roof.
+    SceneObject& obstacle_on_bus(const std::string& name) {
+        SceneObject* o = SceneObject::create(name).get();
+        o->set_tag("Obstacle");
+        o->transform().set_position(bus_transform().position() + Vec3{0, 2.2f, 0});
+        o->add_component<Collider>().size = {1, 1, 1};
+        o->add_component<RigidBody>();
+        return *o;
+    }
+};
+
+TEST_F(PlayArea, BusSpawnsAtTheSamePoseInBothModes) {
+    for (bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless" : "level");
+        endless ? start_endless() : start_level(1);
+        EXPECT_EQ(bus().SavePoint, Vec3(0, 1.6f, -12));
+        EXPECT_FLOAT_EQ(bus().RotateValue, 0);
+        EXPECT_EQ(gm().busController->semi_automatic_gear, true);
+    }
+}
+
+TEST_F(PlayArea, LevelRunShowsItsLevelAndItsCheckpointsAndHidesTheCoins) {
+    start_level(2, 90);
+    EXPECT_TRUE(object_at("Checkpoints/Level_2")->active_self());
+    EXPECT_FALSE(object_at("Checkpoints/Level_1")->active_self());
+    EXPECT_GT(object_at("Checkpoints/Level_2")->transform().child_count(), 0u);
+    EXPECT_FALSE(object_at(std::string(kHud) + "/CashGroup")->active_self());
+    EXPECT_FALSE(object_at(std::string(kHud) + "/DistanceGroup")->active_self());
+    EXPECT_TRUE(object_at(std::string(kHud) + "/LevelGroup")->active_self());
+    EXPECT_EQ(label(std::string(kHud) + "/LevelGroup/LevelNo"), "2");
+    EXPECT_EQ(label(std::string(kHud) + "/TimerGroup/Timer"), "01:29");
+    EXPECT_FLOAT_EQ(hud().timerFill, 90.0f / 7);
+    EXPECT_EQ(gm().targetCounter_value(), 90);
+    ASSERT_EQ(gm().rewardPoints.size(), 45u);
+    EXPECT_GT(gm().rewardPoints[1], 0);
+    EXPECT_EQ(gm().rewardPoints[44], 0) << "levels without a file pay nothing";
+}
+
+TEST_F(PlayArea, EndlessRunNamesItsSevenSectionsAndStartsWithSixMinutesOfFuel) {
+    start_endless();
+    ASSERT_EQ(gm().endlessMaps.size(), 7u);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(gm().endlessMaps[k]->name(), std::to_string(k));
+    EXPECT_FALSE(object_at(std::string(kHud) + "/LevelGroup")->active_self());
+    EXPECT_TRUE(object_at(std::string(kHud) + "/CashGroup")->active_self());
+    EXPECT_EQ(label(std::string(kHud) + "/TimerGroup/Timer"), "05:59");
+    EXPECT_FLOAT_EQ(hud().timerCounter, 360 - 1.0f / 60);
+    EXPECT_FLOAT_EQ(hud().timerCounterLevel, 0) << "no stopwatch in endless mode";
+}
+
+TEST_F(PlayArea, LevelCheckpointMovesTheSavePointForGood) {
+    start_level(1);
+    SceneObject& set = *object_at("Checkpoints/Level_1");
+    set.transform().set_euler_angles({0, 10, 0});  // so that local and world yaw differ
+    SceneObject& cp = set.transform().child(0)->object();
+    cp.transform().set_local_euler_angles({0, 25, 0});
+    touch(cp);
+    Vec3 at = cp.transform().position();
+    EXPECT_FALSE(cp.active_self());
+    EXPECT_NEAR(bus().SavePoint.x, at.x, 1e-4);
+    EXPECT_NEAR(bus().SavePoint.y, at.y + 1, 1e-4);
+    EXPECT_NEAR(bus().SavePoint.z, at.z, 1e-4);
+    EXPECT_NEAR(bus().RotateValue, 25, 1e-3) << "level mode keeps the local yaw";
+    run_seconds(2);
+    EXPECT_FALSE(cp.active_self()) << "a level checkpoint does not come back";
+}
+
+TEST_F(PlayArea, EndlessCheckpointTakesTheWorldYawAndThePreviousOneComesBack) {
+    start_endless();
+    SceneObject& a = *object_at("3/Checkpoint_1");
+    SceneObject& b = *object_at("4/Checkpoint_1");
+    a.transform().set_euler_angles({0, 40, 0});
+    object_at("4")->transform().set_euler_angles({0, 15, 0});
+    b.transform().set_local_euler_angles({0, 20, 0});
+    touch(a);
+    EXPECT_FALSE(a.active_self());
+    EXPECT_NEAR(bus().RotateValue, 40, 1e-3);
+    EXPECT_EQ(bus().oldCheckpoint.get(), &a);
+    a.transform().set_position({0, -500, 0});  // passed: the bus drives on
+    touch(b);
+    EXPECT_NEAR(bus().RotateValue, 35, 1e-3) << "endless mode takes the world yaw";
+    EXPECT_EQ(bus().oldCheckpoint.get(), &b);
+    run_seconds(0.9f);
+    EXPECT_FALSE(a.active_self());
+    run_seconds(0.2f);
+    EXPECT_TRUE(a.active_self()) << "the previous checkpoint is back 1 s later";
+    EXPECT_FALSE(b.active_self());
+}
+
+TEST_F(PlayArea, ObstacleHitsTakeOneLifeEachAndTheSameObstacleCountsOnceIn2Seconds) {
+    start_level(1);
+    SceneObject& first = obstacle_on_bus("Crate");
+    run_seconds(0.5f);
+    EXPECT_EQ(hud().totalLife, 2);
+    EXPECT_EQ(label(std::string(kHud) + "/LifeGroup/Life"), "2");
+    EXPECT_EQ(first.tag(), "Untagged");
+    run_seconds(2);
+    EXPECT_EQ(first.tag(), "Obstacle") << "the obstacle counts again after 2 s";
+    EXPECT_EQ(hud().totalLife, 2);
+}
+
+TEST_F(PlayArea, PauseStopsTimeOneSecondAfterThePressAndResumeGivesItBack) {
+    start_level(1);
+    ASSERT_TRUE(click(std::string(kHud) + "/PauseButton"));
+    EXPECT_FLOAT_EQ(AudioSettings::listener_volume(), 0);
+    EXPECT_TRUE(object_at("Canvas/Pause_Panel")->active_self());
+    run_seconds(0.95f);
+    EXPECT_FLOAT_EQ(Time::time_scale(), 1) << "the game runs on, muted, for 1 s";
+    run_seconds(0.1f);
+    EXPECT_FLOAT_EQ(Time::time_scale(), 0);
+    const float left = hud().timerCounter;
+    step(30);
+    EXPECT_FLOAT_EQ(hud().timerCounter, left) << "the countdown stops with time";
+    ASSERT_TRUE(click("Canvas/Pause_Panel/ResumeButton"));
+    EXPECT_FLOAT_EQ(Time::time_scale(), 1);
+    EXPECT_FLOAT_EQ(AudioSettings::listener_volume(), 1);
+    run_seconds(1);
+    EXPECT_FALSE(object_at("Canvas/Pause_Panel")->active_self());
+    EXPECT_LT(hud().timerCounter, left);
+}
+
+TEST_F(PlayArea, ResumeWithinTheFirstSecondDropsThePendingStop) {
+    start_level(1);
+    ASSERT_TRUE(click(std::string(kHud) + "/PauseButton"));
+    run_seconds(0.5f);
+    ASSERT_TRUE(click("Canvas/Pause_Panel/ResumeButton"));
+    run_seconds(2);
+    EXPECT_FLOAT_EQ(Time::time_scale(), 1) << "time never stops with the pause panel closed";
+    EXPECT_FALSE(object_at("Canvas/Pause_Panel")->active_self());
+}
+
+TEST_F(PlayArea, PooledSectionsMoveInTurnAndWrapAfterTheSeventh) {
+    start_endless();
+    auto pose = [&](int k) { return gm().endlessMaps[k]->transform().position(); };
+    // Entering section k moves section k - 1; the eighth accepted trigger moves section 0 again.
+    const int entered[] = {1, 2, 3, 4, 5, 6, 0, 1};
+    const int moved[] = {0, 1, 2, 3, 4, 5, 6, 0};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE("pooling " + std::to_string(i + 1));
+        Vec3 before = pose(moved[i]);
+        SceneObject& trigger = *object_at(std::to_string(entered[i]) + "/PoolTrigger");
+        trigger.transform().set_rotation(bus_transform().rotation());
+        touch(trigger);
+        EXPECT_GT(Vec3::distance(before, pose(moved[i])), 1.0f);
+        EXPECT_EQ(gm().MapPoolNo, (i + 1) % 7);
+        EXPECT_EQ(gm().MapPoolName, std::to_string((i + 1) % 7));
+        trigger.transform().set_position({0, -500, 0});
+        step(2);
+    }
+}
+
+TEST_F(PlayArea, PoolingTriggerIsIgnoredBackwardsOrOnTheNamedSection) {
+    start_endless();
+    SceneObject& trigger = *object_at("1/PoolTrigger");
+    struct Case {
+        const char* what;
+        float yaw;  // of the trigger against the bus
+        int moves;
+    } cases[] = {{"backwards", 180, 0}, {"16 degrees off", 16.5f, 0}, {"15 degrees off", 15.5f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gm().MapPoolNo = 0;
+        gm().MapPoolName = "Start";
+        trigger.transform().set_euler_angles({0, c.yaw, 0});
+        touch(trigger);
+        EXPECT_EQ(gm().MapPoolNo, c.moves);
+        trigger.transform().set_position({0, -500, 0});
+        step(2);
+    }
+    // Now "1" is named: its trigger moves nothing more.
+    trigger.transform().set_euler_angles({0, 0, 0});
+    touch(trigger);
+    EXPECT_EQ(gm().MapPoolNo, 1);
+}
+
+TEST_F(PlayArea, DistanceCountsOnlyOnTheGroundAndPays40CoinsPer2Units) {
+    seed({{"Mode", 0}, {"Level", 1}, {"TargetTime", 90}, {"SelectedBus", 0},
+          {"Veltrano_Bus_Total_Distance", 10.5f}, {"Veltrano_Bus_Total_Cash", 100}});
+    load_scene("PlayArea");
+    VehicleController& vc = *gm().busController;
+    vc.external_input = true;
+    vc.gas_input = 1;
+    run_seconds(6);
+    auto* counter = find_object_of_type<DistanceCounter>();
+    ASSERT_NE(counter, nullptr);
+    ASSERT_GT(counter->distance, 0.01f);
+    EXPECT_EQ(component_at<Text>(std::string(kHud) + "/DistanceGroup/DistanceText")->text,
+              Format::number(counter->distance, "F2") + " KM");
+    EXPECT_FLOAT_EQ(PrefStore::get_float("Veltrano_Bus_Total_Distance"), 10.5f + counter->distance);
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Distance"), 10);
+
+    counter->tempDistance = 1.9999f;
+    run_seconds(0.5f);
+    EXPECT_EQ(gm().totalCashinfreeMode_value(), 40) << "a level run pays distance coins too";
+    EXPECT_EQ(label(std::string(kHud) + "/CashGroup/CashText"), "40");
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 140);
+
+    // In the air nothing counts.
+    lift_bus();
+    bus_body().set_velocity({0, 0, 25});
+    step(2);
+    const float before = counter->distance;
+    run_seconds(1);
+    EXPECT_FALSE(bus().Hited);
+    EXPECT_FLOAT_EQ(counter->distance, before);
+}
+
+TEST_F(PlayArea, GearButtonTogglesReverseAndTheSteeringButtonCyclesTheStoredMode) {
+    start_level(1);
+    RectTransform& lever = *component_at<RectTransform>(std::string(kHud) + "/GearButton/GearLever");
+    ASSERT_FLOAT_EQ(lever.pivot.x, 0.7f);
+    click(std::string(kHud) + "/GearButton");
+    EXPECT_FLOAT_EQ(lever.pivot.x, 0.24f);
+    EXPECT_FLOAT_EQ(lever.pivot.y, -0.1f);
+    run_seconds(1);
+    EXPECT_EQ(gm().busController->current_gear(), -1);
+    click(std::string(kHud) + "/GearButton");
+    run_seconds(1);
+    EXPECT_FLOAT_EQ(lever.pivot.x, 0.7f);
+    EXPECT_EQ(gm().busController->current_gear(), 0);
+
+    const MobileController modes[] = {MobileController::SteeringWheel, MobileController::Gyro,
+                                      MobileController::TouchScreen};
+    for (int i = 0; i < 3; ++i) {
+        click(std::string(kHud) + "/SteeringButton");
+        EXPECT_EQ(PrefStore::get_int("Controller"), (i + 1) % 3);
+        EXPECT_EQ(VehicleSettings::instance().mobile_controller, modes[i]);
+    }
+}
+
+TEST_F(PlayArea, BadStoredChoicesFallBackToLevel1AndBus0WithAClearLine) {
+    seed({{"Mode", 0}, {"Level", 99}, {"TargetTime", 60}, {"SelectedBus", 7}});
+    load_scene("PlayArea");
+    step();
+    EXPECT_TRUE(log.contains("stored level 99 is outside 1 to 45"));
+    EXPECT_TRUE(log.contains("stored bus 7 has no file"));
+    EXPECT_EQ(gm().level(), 1);
+    EXPECT_EQ(PrefStore::get_int("Level"), 1);
+    EXPECT_EQ(PrefStore::get_int("SelectedBus"), 7) << "the garage's choice is left as it was";
+    EXPECT_TRUE(object_at("Checkpoints/Level_1")->active_self());
+    EXPECT_TRUE(gm().run_built());
+}
+
+TEST_F(PlayArea, ALevelWithoutATrackSaysSoAndGoesBackToTheMenus) {
+    seed({{"Mode", 0}, {"Level", 30}, {"TargetTime", 60}, {"SelectedBus", 0}});
+    load_scene("PlayArea");
+    EXPECT_TRUE(log.contains("Level 30 has no track"));
+    EXPECT_TRUE(gm().gameOver);
+    EXPECT_FALSE(gm().run_built());
+    step(2);
+    EXPECT_EQ(world.scene_name(), "Loading_Start");
+}
+
+TEST_F(PlayArea, RunStartsAtNormalSpeedAndHearsFromTheChaseCamera) {
+    Time::set_time_scale(0);
+    start_level(1);
+    EXPECT_FLOAT_EQ(Time::time_scale(), 1);
+    VehicleCamera* cam = VehicleCamera::instance();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_NE(cam->object().get_component<AudioListener>(), nullptr);
+    EXPECT_EQ(cam->target(), gm().car.get());
+}
+
+}  // namespace
