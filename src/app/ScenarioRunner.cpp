@@ -1,15 +1,19 @@
 #include "app/ScenarioRunner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "app/Options.h"
 #include "engine/assets/AssetLimits.h"
+#include "frontend/DrivingControlsView.h"
 #include "frontend/KeyNames.h"
 #include "frontend/UiLayout.h"
 #include "platform/HostOs.h"
@@ -17,6 +21,8 @@
 #include "platform/PrefStore.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
+#include "platform/Vehicle.h"
+#include "scenes/ScriptedDriving.h"
 
 namespace app {
 namespace {
@@ -122,6 +128,7 @@ bool ScenarioRunner::load_file(const std::string& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     load_text(ss.str());
+    script_dir_ = std::filesystem::path(path).parent_path().string();
     return true;
 }
 
@@ -216,6 +223,20 @@ std::string ScenarioRunner::check_command(const std::vector<std::string>& w) {
             return "unknown key " + quoted(w[2]) + " (keys: " + frontend::all_key_names() + ")";
     } else if (cmd == "click") {
         return shape(2, "click PATH");
+    } else if (cmd == "hold") {
+        if (w.size() != 3) return shape(3, "hold PATH SECONDS");
+        if (!parse_float(w[2], f) || f < 0) return "bad number of seconds " + quoted(w[2]);
+        if (f > kMaxWaitSeconds)
+            return "hold of " + quoted(w[2]) + " seconds is too long (at most " +
+                   shortest(kMaxWaitSeconds) + ")";
+    } else if (cmd == "drive") {
+        return shape(2, "drive FILE");
+    } else if (cmd == "expect") {
+        auto eq = std::find(w.begin(), w.end(), "=");
+        if (eq == w.end() || eq == w.begin() + 1) return "expected \"expect WHAT ... = VALUE\"";
+        std::vector<std::string> what(w.begin(), eq);
+        what[0] = "print";
+        return check_command(what);
     } else if (cmd == "drag") {
         if (w.size() != 4) return shape(4, "drag DX DY SECONDS");
         float dx, dy;
@@ -322,6 +343,11 @@ void ScenarioRunner::execute(const std::vector<std::string>& w) {
         SceneObject* o = object(w[1]);
         if (!o->get_component<Button>()) fail("\"" + engine::excerpt(w[1]) + "\" is not a button");
         tap(*o, w[1]);
+    } else if (cmd == "hold") {
+        SceneObject* o = object(w[1]);
+        if (!o->get_component<Button>() && !o->get_component<DrivingControlButton>())
+            fail("\"" + engine::excerpt(w[1]) + "\" is neither a button nor a driving control");
+        tap(*o, w[1], number(w[2]));
     } else if (cmd == "drag") {
         drag(number(w[1]), number(w[2]), number(w[3]));
     } else if (cmd == "load") {
@@ -337,37 +363,72 @@ void ScenarioRunner::execute(const std::vector<std::string>& w) {
             PrefStore::set_float(w[2], number(w[3]));
         }
     } else if (cmd == "print") {
-        const std::string& what = w[1];
-        std::string line;
-        if (what == "scene" || what == "timescale") {
-            line = what == "scene" ? "scene=" + world_.scene_name() : "timescale=" + shortest(Time::time_scale());
-        } else if (what == "int" || what == "float") {
-            line = what + " " + w[2] + "=" +
-                   (what == "int" ? std::to_string(PrefStore::get_int(w[2])) : shortest(PrefStore::get_float(w[2])));
-        } else {
-            SceneObject* o = object(w[2]);
-            std::string value;
-            if (what == "text") {
-                auto* t = o->get_component<Text>();
-                if (!t) fail("\"" + engine::excerpt(w[2]) + "\" has no text label");
-                value = t->text;
-            } else if (what == "active") {
-                value = o->active_in_hierarchy() ? "true" : "false";
-            } else if (what == "interactable") {
-                auto* b = o->get_component<Button>();
-                if (!b) fail("\"" + engine::excerpt(w[2]) + "\" is not a button");
-                value = b->interactable ? "true" : "false";
-            } else {
-                Vec3 p = o->transform().position();
-                value = "(" + fixed2(p.x) + "," + fixed2(p.y) + "," + fixed2(p.z) + ")";
-            }
-            line = what + " " + w[2] + "=" + value;
+        out_ << describe(w) << std::endl;
+    } else if (cmd == "expect") {
+        auto eq = std::find(w.begin(), w.end(), "=");
+        std::vector<std::string> what(w.begin(), eq);
+        std::string want;
+        for (auto it = eq + 1; it != w.end(); ++it) want += (want.empty() ? "" : " ") + *it;
+        const std::string line = describe(what);
+        const std::string got = line.substr(line.find('=') + 1);
+        if (got != want) {
+            out_.flush();
+            throw Failure{"expected " + line.substr(0, line.find('=')) + " to be \"" + want +
+                              "\", got \"" + got + "\"",
+                          1};
         }
-        out_ << line << std::endl;
+    } else if (cmd == "drive") {
+        VehicleController* bus = VehicleController::active_player();
+        if (!bus) fail("there is no bus to drive");
+        std::string file = w[1];
+        if (!file.empty() && file[0] != '/' && !script_dir_.empty()) file = script_dir_ + "/" + file;
+        std::vector<DriveCommand> commands;
+        std::string error;
+        if (!load_drive_commands(file, commands, error)) fail(error);
+        auto& driver = bus->object().add_component<ScriptedDriver>();
+        driver.controller = bus->handle<Component>();
+        driver.commands = std::move(commands);
+        driver.start_time = Time::time();
     } else if (cmd == "screenshot") {
         std::string error;
         if (!driver_.screenshot(w[1], error)) fail(error);
     }
+}
+
+// The line `print` writes for these words ("text PATH=VALUE"); they passed check_command().
+std::string ScenarioRunner::describe(const std::vector<std::string>& w) {
+    auto object = [&](const std::string& path) {
+        SceneObject* o = object_at(path);
+        if (!o) fail("no object at \"" + engine::excerpt(path) + "\"");
+        return o;
+    };
+    const std::string& what = w[1];
+    std::string line;
+    if (what == "scene" || what == "timescale") {
+        line = what == "scene" ? "scene=" + world_.scene_name() : "timescale=" + shortest(Time::time_scale());
+    } else if (what == "int" || what == "float") {
+        line = what + " " + w[2] + "=" +
+               (what == "int" ? std::to_string(PrefStore::get_int(w[2])) : shortest(PrefStore::get_float(w[2])));
+    } else {
+        SceneObject* o = object(w[2]);
+        std::string value;
+        if (what == "text") {
+            auto* t = o->get_component<Text>();
+            if (!t) fail("\"" + engine::excerpt(w[2]) + "\" has no text label");
+            value = t->text;
+        } else if (what == "active") {
+            value = o->active_in_hierarchy() ? "true" : "false";
+        } else if (what == "interactable") {
+            auto* b = o->get_component<Button>();
+            if (!b) fail("\"" + engine::excerpt(w[2]) + "\" is not a button");
+            value = b->interactable ? "true" : "false";
+        } else {
+            Vec3 p = o->transform().position();
+            value = "(" + fixed2(p.x) + "," + fixed2(p.y) + "," + fixed2(p.z) + ")";
+        }
+        line = what + " " + w[2] + "=" + value;
+    }
+    return line;
 }
 
 // A finger (and the primary mouse button with it) goes down at `p`, screen pixels, y up.
@@ -381,22 +442,33 @@ void ScenarioRunner::press_finger(int finger, Vec2 p) {
     input_.held.mouse_position = p;
 }
 
-void ScenarioRunner::tap(SceneObject& obj, const std::string& path) {
+void ScenarioRunner::tap(SceneObject& obj, const std::string& path, float hold_seconds) {
     frontend::UiLayout layout;
     int sw = Screen::width(), sh = Screen::height();
     layout.build(sw, sh);
-    const frontend::UiElement* e = layout.find(&obj);
-    if (!e || !e->rect) {
+    std::optional<Vec2> centre;  // screen pixels, y down
+    if (auto* control = obj.get_component<DrivingControlButton>()) {
+        // An on-screen driving control: where the front end shows it in this control mode.
+        for (const frontend::ControlZone& z : frontend::DrivingControlsView::zones(sw, sh, layout))
+            if (z.button == control) centre = z.centre;
+    } else if (const frontend::UiElement* e = layout.find(&obj); e && e->rect) {
+        auto c = e->corners();
+        centre = (c[0] + c[2]) * 0.5f;
+    }
+    if (!centre) {
         // Not on screen: a player could not tap it, so nothing is tapped.
         Log::info("script: \"" + path + "\" is not shown; the tap hits nothing");
         step();
         return;
     }
-    auto c = e->corners();
-    Vec2 centre = (c[0] + c[2]) * 0.5f;              // screen pixels, y down
-    Vec2 p{centre.x, static_cast<float>(sh) - centre.y};  // touches are y up
+    Vec2 p{centre->x, static_cast<float>(sh) - centre->y};  // touches are y up
     press_finger(0, p);
     if (!step()) return;
+    for (auto& h : input_.held.touches)
+        if (h.finger_id == 0) h.phase = TouchPhase::Stationary;
+    const double held_from = Time::time();
+    while (Time::time() - held_from + 1e-5 < hold_seconds)
+        if (!step()) return;
     for (auto& h : input_.held.touches)
         if (h.finger_id == 0) h.phase = TouchPhase::Ended;
     input_.held.mouse[0] = false;

@@ -6,11 +6,18 @@
 //   key down|up|tap NAME    holds, releases, or presses for one frame a key ("W", "Escape", ...)
 //   click PATH              a tap (press, then release) at the centre of the button at PATH,
 //                           through the same hit testing as a player's tap
+//   hold PATH SECONDS       a press on a button or an on-screen driving control
+//                           ("DrivingControls/Gas") held for that much game time, then released
 //   drag DX DY SECONDS      one finger from the screen centre, DX DY pixels (y up), real time
 //   load SCENE              loads a scene (it replaces the current one after this frame)
 //   set int|float KEY VALUE writes the store
 //   print int|float KEY, print text|active|interactable|pos PATH, print scene|timescale
 //                           one line NAME=VALUE on the output
+//   expect WHAT ... = VALUE what `print WHAT ...` would print must have VALUE after its "=";
+//                           otherwise the script stops with both values and status 1
+//   drive FILE              the player's bus follows a file of timed gas/brake/steer/gear
+//                           commands (as --inputs takes), its times counted from now; a
+//                           relative FILE is found next to the script
 //   screenshot FILE.png     saves the next frame as a PNG (needs a window or offscreen)
 // A word with blanks goes in double quotes (click "Main Camera"; \" and \\ inside quotes).
 // Every line is checked before the first runs: an unknown or malformed command, or a number
@@ -67,13 +74,17 @@ public:
 private:
     struct Failure {
         std::string what;
-        int status = 2;
+        int status = 2;  // 2 a bad script, 1 an expectation not met
     };
     static std::string check_command(const std::vector<std::string>& words);
     void execute(const std::vector<std::string>& words);
+    // The line `print` writes for these words ("text PATH=VALUE").
+    std::string describe(const std::vector<std::string>& words);
     bool step();
     SceneObject* object_at(const std::string& path) const;
-    void tap(SceneObject& obj, const std::string& path);
+    // A press at the centre of the button or driving control at `path`, held for that much
+    // game time, then released.
+    void tap(SceneObject& obj, const std::string& path, float hold_seconds = 0);
     void drag(float dx, float dy, float seconds);
     void press_finger(int finger, Vec2 p);
     [[noreturn]] void fail(const std::string& what) const { throw Failure{what}; }
@@ -84,6 +95,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::vector<std::string> lines_;
+    std::string script_dir_;  // the folder of the script file, for the files it names
     bool stopped_ = false;
     int frame_limit_ = 0, frames_run_ = 0;
     float seconds_limit_ = 0;

@@ -60,7 +60,7 @@ void build_play_area(const std::vector<SceneObject*>& roots) {
     gm->rewardPoints.clear();
     for (int level = 1; level <= Game_Manager::kLevels; ++level) {
         const std::string path = "Maps/Level_" + std::to_string(level);
-        SceneObject* set = SceneObject::create("Level_" + std::to_string(level), &holder->transform()).get();
+        SceneObject* set = SceneObject::create(std::to_string(level), &holder->transform()).get();
         set->set_active(false);
         gm->map_SavePoints.push_back(set);
         int reward = 0;

@@ -82,7 +82,7 @@ void ScriptedDriver::apply_due() {
     auto* vc = dynamic_cast<VehicleController*>(controller.get());
     if (!vc) return;
     vc->external_input = true;
-    const double now = Time::time() + 1e-6;
+    const double now = Time::time() - start_time + 1e-6;
     for (; next_ < commands.size() && commands[next_].time <= now; ++next_) {
         const DriveCommand& c = commands[next_];
         switch (c.kind) {

@@ -28,6 +28,7 @@ class ScriptedDriver : public Behaviour {
 public:
     std::vector<DriveCommand> commands;
     Handle<Component> controller;  // the VehicleController driven
+    double start_time = 0;         // game time at which the commands' times begin
 
     void on_begin() override { apply_due(); }
     void on_physics_step() override { apply_due(); }

@@ -73,9 +73,9 @@ TEST_F(PlayArea, BusSpawnsAtTheSamePoseInBothModes) {
 
 TEST_F(PlayArea, LevelRunShowsItsLevelAndItsCheckpointsAndHidesTheCoins) {
     start_level(2, 90);
-    EXPECT_TRUE(object_at("Checkpoints/Level_2")->active_self());
-    EXPECT_FALSE(object_at("Checkpoints/Level_1")->active_self());
-    EXPECT_GT(object_at("Checkpoints/Level_2")->transform().child_count(), 0u);
+    EXPECT_TRUE(object_at("Checkpoints/2")->active_self());
+    EXPECT_FALSE(object_at("Checkpoints/1")->active_self());
+    EXPECT_GT(object_at("Checkpoints/2")->transform().child_count(), 0u);
     EXPECT_FALSE(object_at(std::string(kHud) + "/CashGroup")->active_self());
     EXPECT_FALSE(object_at(std::string(kHud) + "/DistanceGroup")->active_self());
     EXPECT_TRUE(object_at(std::string(kHud) + "/LevelGroup")->active_self());
@@ -101,7 +101,7 @@ TEST_F(PlayArea, EndlessRunNamesItsSevenSectionsAndStartsWithSixMinutesOfFuel) {
 
 TEST_F(PlayArea, LevelCheckpointMovesTheSavePointForGood) {
     start_level(1);
-    SceneObject& set = *object_at("Checkpoints/Level_1");
+    SceneObject& set = *object_at("Checkpoints/1");
     set.transform().set_euler_angles({0, 10, 0});  // so that local and world yaw differ
     SceneObject& cp = set.transform().child(0)->object();
     cp.transform().set_local_euler_angles({0, 25, 0});
@@ -288,7 +288,7 @@ TEST_F(PlayArea, BadStoredChoicesFallBackToLevel1AndBus0WithAClearLine) {
     EXPECT_EQ(gm().level(), 1);
     EXPECT_EQ(PrefStore::get_int("Level"), 1);
     EXPECT_EQ(PrefStore::get_int("SelectedBus"), 7) << "the garage's choice is left as it was";
-    EXPECT_TRUE(object_at("Checkpoints/Level_1")->active_self());
+    EXPECT_TRUE(object_at("Checkpoints/1")->active_self());
     EXPECT_TRUE(gm().run_built());
 }
 
