@@ -47,6 +47,12 @@ Step pilot(VehicleController& vc, const std::vector<Vec3>& line, const std::vect
     return {vc.speed_kmh() < 80 ? 1.0f : 0.0f, std::round(steer * 20) / 20};
 }
 
+// The run stopped at the finish gate (not by a fall or the time running out).
+bool won(Game_Manager& gm) {
+    return gm.gameOver && gm.finishGate && gm.finishGate->active_in_hierarchy() &&
+           Vec3::distance(gm.car->transform().position(), gm.finishGate->transform().position()) < 15;
+}
+
 class RecordedDrive : public ::testing::Test {
 protected:
     RecordedDrive() {
@@ -96,18 +102,18 @@ TEST_F(RecordedDrive, Level1InputsStillReachTheFinishGate) {
         out << "# Level 1 from the spawn to the finish gate, recorded by tests/app/recorded_drive_test.cpp\n";
         vc.external_input = true;
         Step last{-1, -9};
-        for (int f = 0; f < 60 * 120 && !gm->gameOver; ++f) {
+        for (int f = 0; f < 60 * 120 && !won(*gm); ++f) {
             Step s = pilot(vc, line, obstacles);
             char buf[64];
             const double t = Time::time() - start;
-            if (s.gas != last.gas) std::snprintf(buf, sizeof buf, "%.4f gas %g\n", t, s.gas), out << buf;
-            if (s.steer != last.steer) std::snprintf(buf, sizeof buf, "%.4f steer %g\n", t, s.steer), out << buf;
+            if (s.gas != last.gas) std::snprintf(buf, sizeof buf, "%.6f gas %g\n", t, s.gas), out << buf;
+            if (s.steer != last.steer) std::snprintf(buf, sizeof buf, "%.6f steer %g\n", t, s.steer), out << buf;
             vc.gas_input = s.gas;
             vc.steer_input = s.steer;
             last = s;
             world.frame(1.0f / 60);
         }
-        ASSERT_TRUE(gm->gameOver) << "the pilot did not finish; nothing usable was recorded";
+        ASSERT_TRUE(won(*gm)) << "the pilot did not finish; nothing usable was recorded";
         return;
     }
 
@@ -119,7 +125,7 @@ TEST_F(RecordedDrive, Level1InputsStillReachTheFinishGate) {
     driver.commands = commands;
     driver.start_time = start;
     while (!gm->gameOver && Time::time() - start < 120) world.frame(1.0f / 60);
-    EXPECT_TRUE(gm->gameOver);
+    EXPECT_TRUE(won(*gm)) << "the run stopped without a win";
     EXPECT_EQ(gm->controls_Panel->totalLife, 3) << "an obstacle was hit on the way";
     Vec3 p = vc.transform().position();
     Vec3 gate = gm->finishGate->transform().position();

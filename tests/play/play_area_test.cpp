@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "harness/GameTest.h"
+#include "platform/PrefStore.h"
 #include "platform/Audio.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
@@ -14,6 +19,7 @@
 #include "play/Crashed_Panel.h"
 #include "play/DistanceCounter.h"
 #include "play/Game_Manager.h"
+#include "store/TempDir.h"
 
 namespace {
 
@@ -148,6 +154,100 @@ TEST_F(PlayArea, ObstacleHitsTakeOneLifeEachAndTheSameObstacleCountsOnceIn2Secon
     run_seconds(2);
     EXPECT_EQ(first.tag(), "Obstacle") << "the obstacle counts again after 2 s";
     EXPECT_EQ(hud().totalLife, 2);
+}
+
+TEST_F(PlayArea, FourthObstacleHitWithNoLifeLeftOpensTheCrashPanel) {
+    start_level(1);
+    const char* lives[] = {"2", "1", "0"};
+    for (int i = 0; i < 3; ++i) {
+        obstacle_on_bus("Crate" + std::to_string(i));
+        run_seconds(0.5f);
+        EXPECT_EQ(label(std::string(kHud) + "/LifeGroup/Life"), lives[i]);
+        EXPECT_FALSE(object_at("Canvas/Crashed_Panel")->active_self());
+    }
+    obstacle_on_bus("Crate3");
+    run_seconds(0.5f);
+    EXPECT_TRUE(gm().gameOver);
+    EXPECT_TRUE(object_at("Canvas/Crashed_Panel")->active_self());
+    EXPECT_EQ(gm().crashed_Panel->crashed, 3) << "a crash by obstacles leaves the respawns alone";
+}
+
+TEST_F(PlayArea, HazardOpensTheCrashPanelAtOnceEvenWithFreeRespawnsLeft) {
+    start_level(1);
+    ASSERT_EQ(gm().crashed_Panel->crashed, 3) << "the scene starts the allowance at 3";
+    SceneObject* hazard = nullptr;
+    for (SceneObject* o : world.roots())
+        if (o->name() == "Level_1")
+            for (SceneObject* c : o->children())
+                if (c->tag() == "Particle" && !hazard) hazard = c;
+    ASSERT_NE(hazard, nullptr);
+    run_seconds(0.1f);  // the hazard's collider is on for its first 1.2 s
+    touch(*hazard);
+    EXPECT_TRUE(gm().gameOver);
+    EXPECT_EQ(gm().crashed_Panel->crashed, 0);
+    EXPECT_TRUE(object_at("Canvas/Crashed_Panel")->active_self());
+}
+
+TEST_F(PlayArea, MoreThanFourSecondsInTheAirUsesAFreeRespawnAndPutsTheBusBack) {
+    start_level(1);
+    SceneObject& cp = object_at("Checkpoints/1")->transform().child(0)->object();
+    touch(cp);
+    const Vec3 save = bus().SavePoint;
+    lift_bus();
+    run_seconds(3.9f);
+    EXPECT_FALSE(gm().gameOver) << "a jump of 3.9 s is no fall";
+    run_seconds(0.2f);
+    EXPECT_TRUE(gm().gameOver) << "timers stop while the bus falls on";
+    EXPECT_EQ(gm().crashed_Panel->crashed, 2);
+    EXPECT_FALSE(object_at("Canvas/Crashed_Panel")->active_self()) << "no panel for a free respawn";
+    EXPECT_FLOAT_EQ(bus().fall_timer(), 0);
+    run_seconds(2);
+    EXPECT_FALSE(gm().gameOver);
+    Vec3 p = bus_transform().position();
+    EXPECT_NEAR(p.x, save.x, 0.5f);
+    EXPECT_NEAR(p.z, save.z, 0.5f);
+    EXPECT_LT(std::fabs(p.y - save.y), 1.5f) << "back 1 unit above the checkpoint, dropping";
+    EXPECT_NEAR(bus_transform().euler_angles().y, bus().RotateValue, 1) << "upright, facing the checkpoint";
+}
+
+TEST_F(PlayArea, TimeUpAtZeroAndTheStopwatchHoldsOnThatFrame) {
+    start_level(1, 2);
+    while (!gm().gameOver && Time::time() < 5) {
+        const float before = hud().timerCounterLevel;
+        step();
+        if (gm().gameOver) {
+            EXPECT_FLOAT_EQ(hud().timerCounterLevel, before);
+        }
+    }
+    EXPECT_TRUE(gm().gameOver);
+    EXPECT_LE(hud().timerCounter, 0);
+    EXPECT_EQ(label(std::string(kHud) + "/TimerGroup/Timer"), "00:00");
+    EXPECT_TRUE(object_at("Canvas/TimeUp_Panel")->active_self());
+    const float stopwatch = hud().timerCounterLevel;
+    run_seconds(1);
+    EXPECT_FLOAT_EQ(hud().timerCounterLevel, stopwatch) << "the stopwatch stays stopped";
+}
+
+TEST_F(PlayArea, AStoppedRunEasesTheBusToAHaltAndTheChaseCameraLooksBack) {
+    start_level(1);
+    VehicleController& vc = *gm().busController;
+    vc.external_input = true;
+    vc.gas_input = 1;
+    run_seconds(4);
+    VehicleCamera& cam = *VehicleCamera::instance();
+    cam.ChangeCamera(VehicleCamera::Mode::ThirdPerson);
+    EXPECT_FALSE(cam.looking_back());
+    const float moving = bus_body().velocity().length();
+    ASSERT_GT(moving, 5);
+    gm().gameOver = true;
+    step();
+    EXPECT_TRUE(cam.looking_back());
+    EXPECT_FLOAT_EQ(vc.gas_input, 0);
+    run_seconds(1);
+    EXPECT_LT(bus_body().velocity().length(), moving * 0.5f);
+    gm().gameOver = false;
+    step();
+    EXPECT_FALSE(cam.looking_back());
 }
 
 TEST_F(PlayArea, PauseStopsTimeOneSecondAfterThePressAndResumeGivesItBack) {
@@ -292,14 +392,49 @@ TEST_F(PlayArea, BadStoredChoicesFallBackToLevel1AndBus0WithAClearLine) {
     EXPECT_TRUE(gm().run_built());
 }
 
-TEST_F(PlayArea, ALevelWithoutATrackSaysSoAndGoesBackToTheMenus) {
-    seed({{"Mode", 0}, {"Level", 30}, {"TargetTime", 60}, {"SelectedBus", 0}});
+// A copy of the game data with level 3's file gone and level 2 stripped of its finish-gate
+// marker and its checkpoints.
+class DamagedLevels : public PlayArea {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::copy(BUS_ASSET_DIR, dir.path() / "assets", fs::copy_options::recursive);
+        fs::remove(dir.path() / "assets/Maps/Level_3.json");
+        const fs::path level2 = dir.path() / "assets/Maps/Level_2.json";
+        std::ifstream in(level2);
+        nlohmann::json j = nlohmann::json::parse(in);
+        j["checkpoints"] = nlohmann::json::array();
+        auto& nodes = j["root"]["children"];
+        for (auto it = nodes.begin(); it != nodes.end();)
+            it = (*it)["name"] == "FinishGatePosition" ? nodes.erase(it) : it + 1;
+        std::ofstream(level2) << j.dump();
+        use_assets((dir.path() / "assets").string());
+    }
+    TempDir dir;
+};
+
+TEST_F(DamagedLevels, ALevelWithoutATrackSaysSoAndGoesBackToTheMenus) {
+    seed({{"Mode", 0}, {"Level", 3}, {"TargetTime", 60}, {"SelectedBus", 0}});
     load_scene("PlayArea");
-    EXPECT_TRUE(log.contains("Level 30 has no track"));
+    EXPECT_TRUE(log.contains("Level 3 has no track"));
+    EXPECT_EQ(gm().rewardPoints[2], 0);
+    EXPECT_EQ(object_at("Checkpoints/3")->transform().child_count(), 0u);
     EXPECT_TRUE(gm().gameOver);
     EXPECT_FALSE(gm().run_built());
     step(2);
     EXPECT_EQ(world.scene_name(), "Loading_Start");
+    EXPECT_EQ(PrefStore::get_int("Level"), 3) << "the store is left as it was";
+}
+
+TEST_F(DamagedLevels, ALevelWithoutFinishOrCheckpointsSaysSoAndStillRuns) {
+    seed({{"Mode", 0}, {"Level", 2}, {"TargetTime", 60}, {"SelectedBus", 0}});
+    load_scene("PlayArea");
+    run_seconds(1);
+    EXPECT_TRUE(log.contains("Maps/Level_2 has no finish marker"));
+    EXPECT_TRUE(log.contains("Level 2 has no checkpoints"));
+    EXPECT_TRUE(gm().run_built());
+    EXPECT_FALSE(gm().gameOver);
+    EXPECT_FALSE(gm().finishGate->active_self());
 }
 
 TEST_F(PlayArea, RunStartsAtNormalSpeedAndHearsFromTheChaseCamera) {
