@@ -249,9 +249,10 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
     engine::ScriptedInput scripted;
     frontend::MergedInput merged(input, scripted);
     world.set_input_source(o.script.empty() ? static_cast<InputSource*>(&input) : &merged);
-    // Frame limits and screenshots use a fixed step so that the same command gives the same picture.
+    // Frame limits, screenshots and scripts use a fixed step so that the same command gives the
+    // same picture, and a script the same run as headless.
     bool pace = o.vsync && !window.vsync() && o.frames < 0;
-    WindowDriver driver(world, window, fe, input, keys, o.frames > 0, pace);
+    WindowDriver driver(world, window, fe, input, keys, o.frames > 0 || !o.script.empty(), pace);
 
     int status = 0;
     if (!o.script.empty()) {

@@ -16,6 +16,7 @@
 #include "play/Crashed_Panel.h"
 #include "play/InPlayPanels.h"
 #include "play/LevelComplete_Panel.h"
+#include "play/Pause_Panel.h"
 #include "play/TrackProps.h"
 #include "progress/ProgressKeys.h"
 
@@ -176,10 +177,15 @@ void Game_Manager::on_begin() {
 }
 
 void Game_Manager::on_update() {
+    // The on-screen driving controls give way to the panels: hidden while the run is stopped
+    // or the pause panel is open.
+    settings().mobile_controls_shown = !gameOver && !(pause_Panel && pause_Panel->object().active_self());
     if (gameOver || !built_) return;
     controls_Panel->TimerDisplay();
     if (!gameOver) controls_Panel->TimerDisplayLevelComplete();
 }
+
+void Game_Manager::on_destroy() { settings().mobile_controls_shown = true; }
 
 void Game_Manager::VolumeONOFF() {
     BGSound* sound = BGSound::Instance();

@@ -88,6 +88,7 @@ public:
     void on_create() override;   // set-up
     void on_begin() override;    // scene begin
     void on_update() override;   // per-frame drive
+    void on_destroy() override;
     void VolumeONOFF();
     void ClickSound();
     void Achieve();        // +40 coins for 2 units of distance
