@@ -629,7 +629,10 @@ def section(k, start_pos, start_yaw):
     section ends heading the way it starts and at the height it starts, so the sections join in
     any order and the ring's road never climbs, sinks or bends round onto itself."""
     t = Track((0.0, 0.0, 0.0), 0.0)
-    pool = node("PoolTrigger", (0, 2.5, 3), tag="PoolForward",
+    # The pooling trigger lies more than a bus length into the section: when the longest bus
+    # (11 m) noses into it, its rear wheels already stand on this section, so the one behind
+    # can be moved away; and it lies behind the spawn point on section 0 (18 m in).
+    pool = node("PoolTrigger", (0, 2.5, 11), tag="PoolForward",
                 collider={"size": [WIDTH, 5, 1], "trigger": True})
     if k == 0:  # a long straight: lamps and a slalom of crates and cones
         t.straight(190)

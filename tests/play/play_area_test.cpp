@@ -326,7 +326,8 @@ TEST_F(PlayArea, PoolingTriggerIsIgnoredBackwardsOrOnTheNamedSection) {
 
 TEST_F(PlayArea, DistanceCountsOnlyOnTheGroundAndPays40CoinsPer2Units) {
     seed({{"Mode", 0}, {"Level", 1}, {"TargetTime", 90}, {"SelectedBus", 0},
-          {"Veltrano_Bus_Total_Distance", 10.5f}, {"Veltrano_Bus_Total_Cash", 100}});
+          {"Veltrano_Bus_Total_Distance", 10.5f}, {"Veltrano_Bus_Total_Cash", 100},
+          {"FirstTimeBusVeltrano", 123456}});
     load_scene("PlayArea");
     VehicleController& vc = *gm().busController;
     vc.external_input = true;
