@@ -85,6 +85,8 @@ TEST_F(PlayArea, LevelRunShowsItsLevelAndItsCheckpointsAndHidesTheCoins) {
     EXPECT_FALSE(object_at(std::string(kHud) + "/CashGroup")->active_self());
     EXPECT_FALSE(object_at(std::string(kHud) + "/DistanceGroup")->active_self());
     EXPECT_TRUE(object_at(std::string(kHud) + "/LevelGroup")->active_self());
+    EXPECT_TRUE(object_at(std::string(kHud) + "/TimeBar")->active_self());
+    EXPECT_FALSE(object_at(std::string(kHud) + "/TimerBox")->active_self());
     EXPECT_EQ(label(std::string(kHud) + "/LevelGroup/LevelNo"), "2");
     EXPECT_EQ(label(std::string(kHud) + "/TimerGroup/Timer"), "01:29");
     EXPECT_FLOAT_EQ(hud().timerFill, 90.0f / 7);
@@ -100,6 +102,8 @@ TEST_F(PlayArea, EndlessRunNamesItsSevenSectionsAndStartsWithSixMinutesOfFuel) {
     for (int k = 0; k < 7; ++k) EXPECT_EQ(gm().endlessMaps[k]->name(), std::to_string(k));
     EXPECT_FALSE(object_at(std::string(kHud) + "/LevelGroup")->active_self());
     EXPECT_TRUE(object_at(std::string(kHud) + "/CashGroup")->active_self());
+    EXPECT_FALSE(object_at(std::string(kHud) + "/TimeBar")->active_self()) << "as the scene has it";
+    EXPECT_TRUE(object_at(std::string(kHud) + "/TimerBox")->active_self());
     EXPECT_EQ(label(std::string(kHud) + "/TimerGroup/Timer"), "05:59");
     EXPECT_FLOAT_EQ(hud().timerCounter, 360 - 1.0f / 60);
     EXPECT_FLOAT_EQ(hud().timerCounterLevel, 0) << "no stopwatch in endless mode";
