@@ -76,35 +76,36 @@ def time_bar(name, y):
 
 
 def level_complete():
+    # The buttons keep clear of the on-screen driving controls in the lower corners.
     p = "LevelComplete_Panel"
     w = "Canvas/%s/Window/" % p
     star_clip = {"clips": {"Shine": {"length": 0.6, "curves": {
         "offset_y": [[0, -2000], [0.6, -2000]],
         "scale": [[0, 0.2], [0.4, 1.3], [0.6, 1]],
         "rotation_z": [[0, -90], [0.4, 0]]}}}, "play_automatically": False}
-    children = [label("Title", "LEVEL COMPLETE", [700, 70], [0, 250], font=50, color=GOLD)]
+    children = [label("Title", "LEVEL COMPLETE", [700, 70], [0, 225], font=50, color=GOLD)]
     for i, x in enumerate([-130, 0, 130]):
-        children.append(label("StarBack%d" % i, "\u2605", [120, 120], [x, 160], font=110,
+        children.append(label("StarBack%d" % i, "\u2605", [120, 120], [x, 140], font=110,
                               color=[0.25, 0.27, 0.33]))
     for i, x in enumerate([-130, 0, 130]):
         # Off the screen until its clip brings it in: an unearned star is never drawn.
-        star = label("Star%d" % i, "\u2605", [120, 120], [x, 2160], font=110, color=[1, 0.8, 0.15])
+        star = label("Star%d" % i, "\u2605", [120, 120], [x, 2140], font=110, color=[1, 0.8, 0.15])
         star["animation"] = star_clip
         children.append(star)
     children += [
-        label("TimeCaption", "TIME", [150, 44], [-250, 70], font=26, color=GOLD),
-        time_bar("TimeBar", 70),
-        label("TimerText", "00:00", [150, 44], [220, 70], font=32),
-        label("BestCaption", "BEST", [150, 44], [-250, 10], font=26, color=GOLD),
-        time_bar("BestTimeBar", 10),
-        label("BestTimeText", "00:00", [150, 44], [220, 10], font=32),
+        label("TimeCaption", "TIME", [150, 44], [-250, 55], font=26, color=GOLD),
+        time_bar("TimeBar", 55),
+        label("TimerText", "00:00", [150, 44], [220, 55], font=32),
+        label("BestCaption", "BEST", [150, 44], [-250, 0], font=26, color=GOLD),
+        time_bar("BestTimeBar", 0),
+        label("BestTimeText", "00:00", [150, 44], [220, 0], font=32),
         label("RewardCaption", "REWARD", [200, 50], [-200, -70], font=28, color=GOLD),
         label("EarnCash", " $", [260, 56], [-20, -70], font=40),
         button(p, "DoubleReward", "2X VIDEO", [220, -70], BLUE, "WatchVideoToCash", (200, 60)),
-        button(p, "Retry", "RETRY", [-250, -190], ORANGE, "RetryClick"),
-        button(p, "Home", "HOME", [0, -190], RED, "HomeClick"),
-        button(p, "Next", "NEXT", [250, -190], GREEN, "RestartClick"),
-        button(p, "MoreGames", "MORE GAMES", [0, -262], GREY, "MoreGames", (200, 44)),
+        button(p, "Retry", "RETRY", [-235, -150], ORANGE, "RetryClick"),
+        button(p, "Home", "HOME", [0, -150], RED, "HomeClick"),
+        button(p, "Next", "NEXT", [235, -150], GREEN, "RestartClick"),
+        button(p, "MoreGames", "MORE GAMES", [0, -215], GREY, "MoreGames", (200, 44)),
     ]
     fields = {
         "EarnCash": w + "EarnCash",
@@ -117,7 +118,7 @@ def level_complete():
         "bestTimeText": w + "BestTimeText",
         "bestTimeDisplay": [w + "BestTimeBar/Slot%d" % i for i in range(7)],
     }
-    return panel(p, [820, 600], children, fields)
+    return panel(p, [820, 540], children, fields)
 
 
 def run_ending(name, title, offer, fields=None):

@@ -7,8 +7,11 @@
 #include <filesystem>
 
 #include "UiScene.h"
+#include "common/MyExtension.h"
 #include "engine/assets/AssetLoader.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "harness/DemoPanel.h"
+#include "harness/GameTest.h"
 #include "frontend/Frontend.h"
 #include "frontend/PointerSystem.h"
 #include "frontend/SdlInput.h"
@@ -17,6 +20,9 @@
 #include "platform/Log.h"
 #include "platform/Animation.h"
 #include "platform/Render.h"
+#include "play/Game_Manager.h"
+#include "play/TimeUp_Panel.h"
+#include "scenes/SceneRegistry.h"
 
 // Mesa's software GL driver keeps a few allocations it never frees; they are the driver's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
@@ -275,6 +281,131 @@ TEST_F(WindowTest, DrawsThePanelSceneAsItsFileLaysItOut) {
     EXPECT_TRUE(near(pic.at(1000, 610), {204, 102, 26})) << "+5 button";
     EXPECT_TRUE(near(pic.at(30, 45), {255, 217, 51}) || near(pic.at(33, 40), {255, 217, 51}))
         << "the coin label shows the 5 the bonus button added";
+}
+
+}  // namespace
+
+// The in-play panels of "PlayArea" in the window: each drawn where its file lays it out, and
+// each answering a mouse click on its buttons.
+namespace {
+
+class PlayPanelsWindow : public WindowTest {
+protected:
+    game_test::FreshGlobals fresh;
+    frontend::Frontend fe{*window_or_die()};
+    frontend::SdlInput input;
+    frontend::PointerSystem pointer;
+    engine::World world;
+    engine::PhysicsWorld physics{world};
+    engine::AssetLoader loader;
+
+    frontend::Window* window_or_die() {
+        std::string error;
+        return shared_window(error);
+    }
+    void start(int mode) {
+        std::string error;
+        ASSERT_TRUE(fe.init(error)) << error;
+        world.add_system(&physics);
+        world.add_system(&fe);
+        world.add_system(&pointer);
+        world.set_input_source(&input);
+        loader.install();
+        register_scenes(world, loader);
+        PrefStore::set_int("Mode", mode);
+        PrefStore::set_int("Level", 1);
+        PrefStore::set_int("TargetTime", 50);
+        world.load_now("PlayArea");
+        pump_and_frame(world, input);
+        ASSERT_TRUE(Game_Manager::instance);
+    }
+    ~PlayPanelsWindow() override {
+        world.remove_system(&fe);
+        world.remove_system(&pointer);
+        world.remove_system(&physics);
+        world.set_input_source(nullptr);
+        Assets::set_provider(nullptr);
+    }
+    SceneObject* find_panel(const std::string& name) {
+        for (SceneObject* r : world.roots())
+            if (r->name() == "Canvas")
+                if (Transform* t = r->transform().find(name)) return &t->object();
+        return nullptr;
+    }
+    // A mouse click at a canvas position of the 1280 x 720 canvas.
+    void click_at(Vec2 canvas_pos) {
+        Vec2 p = fe_test::screen_of(canvas_pos);
+        push_mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(p.x), static_cast<int>(p.y));
+        pump_and_frame(world, input);
+        push_mouse(SDL_MOUSEBUTTONUP, static_cast<int>(p.x), static_cast<int>(p.y));
+        pump_and_frame(world, input);
+    }
+    Picture picture(const std::string& name) {
+        std::string path =
+            (std::filesystem::temp_directory_path() / ("bus_panel_" + name + ".png")).string();
+        fe.request_screenshot(path);
+        pump_and_frame(world, input);
+        EXPECT_TRUE(fe.last_screenshot_ok());
+        Picture pic = load_png(path);
+        if (!getenv("BUS_KEEP_TEST_PICTURES")) std::filesystem::remove(path);
+        return pic;
+    }
+    static bool near(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 14) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(got[i] - want[i]) > tolerance) return false;
+        return true;
+    }
+};
+
+// Each panel, opened, shows its window and its first button's colour; a click on a button
+// does what the button says (the notices close, the rate answer goes on with the win).
+TEST_F(PlayPanelsWindow, EveryPanelIsDrawnAndItsButtonsAnswerTheMouse) {
+    start(0);
+    struct Case {
+        const char* panel;
+        Vec2 button;                // canvas position of a button
+        std::array<int, 3> colour;  // its colour
+        bool closes;                // a click on it closes the panel
+    } cases[] = {
+        {"NoInternet_Panel", {0, -80}, {51, 179, 77}, true},
+        {"TryAgain_Panel", {0, -80}, {51, 179, 77}, true},
+        {"Congrats", {0, -80}, {51, 179, 77}, true},
+        {"Crashed_Panel", {-130, -120}, {230, 153, 38}, false},
+        {"TimeUp_Panel", {0, -20}, {64, 115, 230}, false},
+        {"FuelOver_Panel", {130, -120}, {204, 64, 64}, false},
+        {"LevelComplete_Panel", {235, -150}, {51, 179, 77}, false},
+        {"RateUs_Panel", {130, -40}, {89, 97, 115}, true},
+    };
+    for (const Case& c : cases) {
+        SceneObject* p = find_panel(c.panel);
+        ASSERT_NE(p, nullptr) << c.panel;
+        ASSERT_FALSE(p->active_self()) << c.panel << " starts closed";
+        MyExtension::Open(p->get_component<Behaviour>());
+        for (int i = 0; i < 40; ++i) pump_and_frame(world, input);  // the open clip is over
+        Picture pic = picture(c.panel);
+        ASSERT_EQ(pic.w, 1280);
+        Vec2 b = fe_test::screen_of(c.button);
+        EXPECT_TRUE(near(pic.at(static_cast<int>(b.x) + 60, static_cast<int>(b.y) + 20), c.colour))
+            << c.panel << " button colour";
+        if (c.closes) {
+            click_at(c.button);
+            for (int i = 0; i < 30; ++i) pump_and_frame(world, input);
+            EXPECT_FALSE(p->active_self()) << c.panel << " closes on a click";
+        } else {
+            p->set_active(false);
+        }
+    }
+    EXPECT_EQ(Game_Manager::instance->running_sequences("WinEffects"), 1u)
+        << "the rate panel's answer went on with the win";
+}
+
+TEST_F(PlayPanelsWindow, AClickOnRetryLeavesForTheLoadingScene) {
+    start(0);
+    Game_Manager::instance->timeUp_Panel->TimesUp();
+    for (int i = 0; i < 40; ++i) pump_and_frame(world, input);
+    click_at({-130, -120});
+    pump_and_frame(world, input);
+    EXPECT_EQ(world.scene_name(), "Loading");
 }
 
 }  // namespace
