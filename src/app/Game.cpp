@@ -347,6 +347,7 @@ int run_game(const Options& o) {
         // against a module that is gone. Held here, it stays reachable.
         [[maybe_unused]] static frontend::Window* open_until_exit = nullptr;
         open_until_exit = window.release();
+        (void)open_until_exit;
     }
     // Changes another program kept from being saved: the run did not end well.
     if (PrefStore::shutdown() > 0 && status == kExitOk) status = kExitFailed;

@@ -161,6 +161,8 @@ int ScenarioRunner::run() {
             err_ << "script:" << (i + 1) << ": " << f.what << std::endl;
             return f.status;
         }
+        // The game ending itself (the way home with no menus to go to) is a finished run.
+        if (stopped_ && Os::host().quit_requested()) return 0;
         if (stopped_) {
             err_ << "script:" << (i + 1) << ": the game was closed before the script ended" << std::endl;
             return 1;

@@ -125,4 +125,22 @@ TEST_F(SandboxProgram, ScriptsDriveTheBusAndStopAtBadLines) {
     EXPECT_NE(errors().find("script:2: unknown command \"honk\""), std::string::npos) << errors();
 }
 
+// Until the menus exist, the way home through "Loading_Start" ends the program, saying why,
+// with status 0; a script that goes on after that ends there too.
+TEST_F(SandboxProgram, HomeFromAPlayRunEndsTheProgramWhenThereAreNoMenus) {
+    std::string out;
+    std::string path = script("home.txt",
+                              "wait 3.2\n"
+                              "print scene\n"
+                              "click Canvas/HUD/PauseButton\n"
+                              "wait 0.5\n"
+                              "click Canvas/Pause_Panel/HomeButton\n"
+                              "print scene\n"
+                              "wait 4\n"
+                              "print scene\n");
+    EXPECT_EQ(run("--headless --level 1 --script " + path, out), 0) << errors();
+    EXPECT_EQ(out, "scene=PlayArea\nscene=Loading_Start\n");
+    EXPECT_NE(errors().find("\"Splash\" does not exist"), std::string::npos) << errors();
+}
+
 }  // namespace
