@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/physics/PhysicsWorld.h"

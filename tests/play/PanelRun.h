@@ -72,13 +72,13 @@ protected:
         std::vector<Seed> values{{"Mode", 0}, {"Level", level}, {"TargetTime", target_time},
                                  {"Map_Unlock", level}, {"FirstTimeBusVeltrano", 123456}};
         values.insert(values.end(), extra.begin(), extra.end());
-        seed_all(values);
+        seed(values);
         start();
     }
     void start_endless(std::initializer_list<Seed> extra = {}) {
         std::vector<Seed> values{{"Mode", 1}, {"Level", 0}, {"FirstTimeBusVeltrano", 123456}};
         values.insert(values.end(), extra.begin(), extra.end());
-        seed_all(values);
+        seed(values);
         start();
     }
 
@@ -121,21 +121,6 @@ protected:
     bool holder_hears() const { return sound && sound->object().get_component<AudioListener>(); }
 
 private:
-    void seed_all(const std::vector<Seed>& values) {
-        std::vector<StoreBackend::Entry> entries;
-        for (const Seed& s : values) {
-            StoreBackend::Entry e;
-            e.key = s.key;
-            if (auto* f = std::get_if<float>(&s.value)) {
-                e.is_float = true;
-                e.f = *f;
-            } else {
-                e.i = std::get<int32_t>(s.value);
-            }
-            entries.push_back(e);
-        }
-        PrefStore::use_backend(std::make_unique<MemoryStore>(std::move(entries)));
-    }
     void start() {
         if (!GoogleMobileAdsDemoScript::Instance()) add_kept_objects();
         load_scene("PlayArea");
