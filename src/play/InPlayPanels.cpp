@@ -41,17 +41,16 @@ void GoHome() {
     Scenes::load("Loading_Start");
 }
 
-bool AskForVideo(bool earnCash, bool resumeTime) {
+void AskForVideo(bool earnCash, bool resumeTime) {
     if (!Utility::HasInternetConnection()) {
         if (Game_Manager* gm = Game_Manager::instance.get()) MyExtension::Open(gm->noInternet_Panel);
-        return false;
+        return;
     }
     if (auto* ads = GoogleMobileAdsDemoScript::Instance()) {
         GoogleMobileAdsDemoScript::EarnCash = earnCash;
         GoogleMobileAdsDemoScript::ResumeTime = resumeTime;
         ads->Show_R();
     }
-    return true;
 }
 
 }  // namespace InPlay

@@ -16,9 +16,9 @@ void LeaveRunSteps();
 // replaces the scene.
 void GoHome();
 
-// A video button: without network the play scene's no-internet notice opens and false is
-// returned; otherwise the ad manager's reward routes are set and a rewarded video is asked for
-// (skipped when there is no ad manager).
-bool AskForVideo(bool earnCash, bool resumeTime);
+// A video button: without network the play scene's no-internet notice opens; otherwise the ad
+// manager's reward routes are set and a rewarded video is asked for (skipped when there is no
+// ad manager).
+void AskForVideo(bool earnCash, bool resumeTime);
 
 }  // namespace InPlay
