@@ -152,4 +152,26 @@ TEST_F(WinPanel, RetryRestartAndHomeLeaveTheRunTheirWays) {
     }
 }
 
+// The whole way round: Retry and Restart go through "Loading", which writes the level's target
+// time, into a fresh "PlayArea" of the level just won or of the next one.
+TEST_F(WinPanel, RetryAndRestartComeBackThroughLoadingWithTheLevelsTargetTime) {
+    for (auto [button, level, target] : {std::tuple{"Retry", 2, 50}, {"Next", 3, 65}}) {
+        start_level(2, 50, {{"TargetTime", 7}});
+        win().GameWin();
+        run_seconds(7.05f);
+        ASSERT_TRUE(click(std::string("Canvas/LevelComplete_Panel/Window/") + button));
+        step();
+        ASSERT_EQ(world.scene_name(), "Loading");
+        run_seconds(3.1f);
+        ASSERT_EQ(world.scene_name(), "PlayArea") << button;
+        EXPECT_EQ(PrefStore::get_int("TargetTime"), target) << button;
+        step();
+        EXPECT_EQ(gm().level(), level) << button;
+        EXPECT_FALSE(gm().gameOver) << "a new run";
+        EXPECT_FALSE(open("LevelComplete_Panel"));
+        EXPECT_TRUE(camera_hears()) << "the listener is the camera's again";
+        EXPECT_EQ(AudioSettings::listener_volume(), 1.0f);
+    }
+}
+
 }  // namespace
