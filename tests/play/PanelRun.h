@@ -11,6 +11,7 @@
 #include "harness/GameTest.h"
 #include "harness/TestHost.h"
 #include "platform/Audio.h"
+#include "platform/Format.h"
 #include "platform/Physics.h"
 #include "platform/Settings.h"
 #include "platform/Time.h"

@@ -68,20 +68,23 @@ TEST_F(RateAndReward, MoreGamesOpensTheDevelopersPageAndKeepsThePanel) {
 
 TEST_F(RateAndReward, AVideoDoublesTheWinRewardOnce) {
     start_level(2, 60, {{"Veltrano_Bus_Total_Cash", 100}});
-    hud().timerCounter = 58;  // one star: 750 / 3
+    hud().timerCounter = 58;  // one star: a third of the level's reward
     crash().crashed = 2;
     win().GameWin();
     run_seconds(4.01f);
-    ASSERT_EQ(win().reward, 250);
-    ASSERT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 350);
+    const int single = gm().rewardPoints.at(1) / 3;
+    ASSERT_GT(single, 0);
+    ASSERT_EQ(win().reward, single);
+    ASSERT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 100 + single);
     watch_video("Canvas/LevelComplete_Panel/Window/DoubleReward");
     EXPECT_TRUE(GoogleMobileAdsDemoScript::EarnCash);
-    EXPECT_EQ(win().reward, 500);
-    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 600);
-    EXPECT_EQ(label("Canvas/LevelComplete_Panel/Window/EarnCash"), "500 $");
+    EXPECT_EQ(win().reward, 2 * single);
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 100 + 2 * single);
+    EXPECT_EQ(label("Canvas/LevelComplete_Panel/Window/EarnCash"),
+              Format::number(2 * single, "#,#") + " $");
     EXPECT_FALSE(win().doubleRewardButton->interactable);
     EXPECT_FALSE(click("Canvas/LevelComplete_Panel/Window/DoubleReward"));
-    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 600);
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 100 + 2 * single);
 }
 
 TEST_F(RateAndReward, ThePanelsWorkWithoutAnAudioHolderOrAnAdManager) {

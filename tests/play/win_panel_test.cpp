@@ -31,10 +31,12 @@ TEST_F(WinPanel, TheFinishGateWinsWithFireworksAtOneSecondThePanelAtFourAndSilen
 
     while (Time::time() - won < 4.0 - 1e-4) step();
     EXPECT_TRUE(open("LevelComplete_Panel")) << "4 s after the win";
-    // Three stars: more than 5 s run, no respawn used and no life lost.
-    EXPECT_EQ(win().reward, 500);
-    EXPECT_EQ(label("Canvas/LevelComplete_Panel/Window/EarnCash"), "500 $");
-    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 1500);
+    // Three stars: more than 5 s run, no respawn used and no life lost; the full reward.
+    const int reward = gm().rewardPoints.at(0);
+    ASSERT_GT(reward, 0) << "level 1 has a reward";
+    EXPECT_EQ(win().reward, reward);
+    EXPECT_EQ(label("Canvas/LevelComplete_Panel/Window/EarnCash"), Format::number(reward, "#,#") + " $");
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 1000 + reward);
     EXPECT_EQ(PrefStore::get_int("Mode_0_1_Star"), 3);
     EXPECT_EQ(PrefStore::get_int("Level"), 2);
     EXPECT_EQ(PrefStore::get_int("Map_Unlock"), 2);
@@ -53,14 +55,14 @@ TEST_F(WinPanel, TheFinishGateWinsWithFireworksAtOneSecondThePanelAtFourAndSilen
     EXPECT_EQ(sound->StarSound->play_count(), 3u);
 }
 
-// Stars by the rules, with the reward R, R/2 or R/3 of level 1 (R = 500).
+// Stars by the rules, with the reward R, R / 2 or R / 3 (whole coins) of level 1.
 TEST_F(WinPanel, StarsAndRewardFollowTheTimeTheRespawnsAndTheLives) {
     struct Case {
         float seconds_run;  // of the 50 s countdown
-        int crashed, lives, stars, reward;
+        int crashed, lives, stars;
     } cases[] = {
-        {6, 3, 3, 3, 500},  {6, 2, 3, 2, 250},  {6, 3, 2, 2, 250},  {4, 3, 3, 2, 250},
-        {4, 2, 3, 1, 166},  {4, 3, 0, 1, 166},  {5.5f, 0, 1, 2, 250},
+        {6, 3, 3, 3}, {6, 2, 3, 2}, {6, 3, 2, 2}, {4, 3, 3, 2}, {4, 2, 3, 1}, {4, 3, 0, 1},
+        {5.5f, 0, 1, 2},
     };
     for (const Case& c : cases) {
         start_level(1, 50, {{"Mode_0_1_Star", 0}});
@@ -70,7 +72,9 @@ TEST_F(WinPanel, StarsAndRewardFollowTheTimeTheRespawnsAndTheLives) {
         win().GameWin();
         run_seconds(4.01f);
         ASSERT_TRUE(open("LevelComplete_Panel"));
-        EXPECT_EQ(win().reward, c.reward) << c.seconds_run << " s, " << c.crashed << ", " << c.lives;
+        const int full = gm().rewardPoints.at(0);
+        EXPECT_EQ(win().reward, c.stars == 3 ? full : full / (c.stars == 2 ? 2 : 3))
+            << c.seconds_run << " s, " << c.crashed << ", " << c.lives;
         EXPECT_EQ(PrefStore::get_int("Mode_0_1_Star"), c.stars);
         for (int s = 0; s < 3; ++s)
             EXPECT_EQ(win().Stars[s]->current_clip() == "Shine", s < c.stars) << "star " << s;
