@@ -43,7 +43,8 @@ void GoHome() {
 
 void AskForVideo(bool earnCash, bool resumeTime) {
     if (!Utility::HasInternetConnection()) {
-        if (Game_Manager* gm = Game_Manager::instance.get()) MyExtension::Open(gm->noInternet_Panel);
+        if (Game_Manager* gm = Game_Manager::instance.get())
+            MyExtension::Open(gm->noInternet_Panel);
         return;
     }
     if (auto* ads = GoogleMobileAdsDemoScript::Instance()) {

@@ -49,7 +49,8 @@ void LevelComplete_Panel::GameWin() {
     PrefStore::set_int(K::LevelRate, PrefStore::get_int(K::LevelRate) + 1);
     gm.busController->KillOrStartEngine();
     if (auto* body = gm.busController->object().get_component<RigidBody>()) body->set_velocity({});
-    if (SceneObject* sounds = SceneObject::find("All Audio Sources"); sounds && sounds->active_self())
+    if (SceneObject* sounds = SceneObject::find("All Audio Sources");
+        sounds && sounds->active_self())
         sounds->set_active(false);
     if (BGSound* sound = BGSound::Instance()) {
         sound->playAreaStop();

@@ -23,10 +23,10 @@ void register_panel_classes() {
             p.bestTimeDisplay = f.get_ref_list<Image>("bestTimeDisplay");
             if (p.Stars.size() != 3) f.reject("Stars", "the win panel needs exactly three stars");
         });
-    BehaviourRegistry::add_class<Crashed_Panel>("Crashed_Panel", [](Crashed_Panel& p,
-                                                                    const FieldReader& f) {
-        p.crashed = f.get_int("crashed", p.crashed);
-    });
+    BehaviourRegistry::add_class<Crashed_Panel>("Crashed_Panel",
+                                                [](Crashed_Panel& p, const FieldReader& f) {
+                                                    p.crashed = f.get_int("crashed", p.crashed);
+                                                });
     BehaviourRegistry::add_class<FuelOver_Panel>("FuelOver_Panel");
     BehaviourRegistry::add_class<TimeUp_Panel>("TimeUp_Panel");
     BehaviourRegistry::add_class<RateUs_Panel>("RateUs_Panel");

@@ -24,7 +24,8 @@ public:
         return true;
     }
     NetworkReachability reachability() override {
-        return online ? NetworkReachability::ViaLocalAreaNetwork : NetworkReachability::NotReachable;
+        return online ? NetworkReachability::ViaLocalAreaNetwork
+                      : NetworkReachability::NotReachable;
     }
     void quit() override { quit_asked = true; }
     bool quit_requested() const override { return quit_asked; }

@@ -60,7 +60,8 @@ TEST_F(LoadingTest, TheLabelAddsADotEveryHalfSecondAndStartsAgainAfterThree) {
 
 TEST_F(LoadingTest, TheNextSceneLoadsOnlyAfterThreeSeconds) {
     add_next_scenes();
-    for (auto [scene, next] : {std::pair{"Loading", "PlayArea"}, std::pair{"Loading_Start", "Splash"}}) {
+    for (auto [scene, next] :
+         {std::pair{"Loading", "PlayArea"}, std::pair{"Loading_Start", "Splash"}}) {
         seed({{"Level", 4}});
         load_scene(scene);
         step();  // scene begin; the 3 s wait starts here

@@ -50,7 +50,9 @@ protected:
     // The ad manager and the audio holder, as the first scene of the game creates them; both
     // are kept across scene loads.
     void add_kept_objects() {
-        SceneObject::create("GoogleMobileAdsDemoScript").get()->add_component<GoogleMobileAdsDemoScript>();
+        SceneObject::create("GoogleMobileAdsDemoScript")
+            .get()
+            ->add_component<GoogleMobileAdsDemoScript>();
         SceneObject* holder = SceneObject::create("BGSound").get();
         holder->add_component<AudioListener>();
         sound = &holder->add_component<BGSound>();
@@ -70,8 +72,11 @@ protected:
 
     // Stores the choice of a level-mode run and loads the play scene; its first frame has run.
     void start_level(int level, int target_time, std::initializer_list<Seed> extra = {}) {
-        std::vector<Seed> values{{"Mode", 0}, {"Level", level}, {"TargetTime", target_time},
-                                 {"Map_Unlock", level}, {"FirstTimeBusVeltrano", 123456}};
+        std::vector<Seed> values{{"Mode", 0},
+                                 {"Level", level},
+                                 {"TargetTime", target_time},
+                                 {"Map_Unlock", level},
+                                 {"FirstTimeBusVeltrano", 123456}};
         values.insert(values.end(), extra.begin(), extra.end());
         seed(values);
         start();

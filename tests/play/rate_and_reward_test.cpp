@@ -1,7 +1,7 @@
 // The rate question of every second win and the win panel's doubled reward, on the real
 // "PlayArea" with the ad manager on a scripted SDK.
-#include "play/PanelRun.h"
 #include "platform/Settings.h"
+#include "play/PanelRun.h"
 
 namespace {
 

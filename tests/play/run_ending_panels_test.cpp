@@ -13,7 +13,8 @@ protected:
         bus().transform().set_position({4000, -50, 4000});
         body().set_velocity({});
         const int crashed_before = crash().crashed;
-        for (int i = 0; i < 60 * 6 && crash().crashed == crashed_before && !open("Crashed_Panel"); ++i)
+        for (int i = 0; i < 60 * 6 && crash().crashed == crashed_before && !open("Crashed_Panel");
+             ++i)
             step();
     }
     const std::string video_button(const std::string& panel) const {
@@ -112,8 +113,8 @@ TEST_F(RunEnding, TimeUpStopsTheBusAtOnceAndItsVideoGivesThirtySecondsBack) {
 
 // The slots a time-up resume refills: 30 s over the seconds per slot, half to even.
 TEST_F(RunEnding, TheRefilledSlotsFollowTheTargetTime) {
-    for (auto [target, slots] : {std::pair{50, 4}, {60, 4}, {65, 3}, {80, 3}, {90, 2}, {135, 2},
-                                 {150, 1}, {360, 1}}) {
+    for (auto [target, slots] :
+         {std::pair{50, 4}, {60, 4}, {65, 3}, {80, 3}, {90, 2}, {135, 2}, {150, 1}, {360, 1}}) {
         start_level(1, target);
         hud().timerCounter = 0.001f;
         step();

@@ -35,7 +35,8 @@ TEST_F(WinPanel, TheFinishGateWinsWithFireworksAtOneSecondThePanelAtFourAndSilen
     const int reward = gm().rewardPoints.at(0);
     ASSERT_GT(reward, 0) << "level 1 has a reward";
     EXPECT_EQ(win().reward, reward);
-    EXPECT_EQ(label("Canvas/LevelComplete_Panel/Window/EarnCash"), Format::number(reward, "#,#") + " $");
+    EXPECT_EQ(label("Canvas/LevelComplete_Panel/Window/EarnCash"),
+              Format::number(reward, "#,#") + " $");
     EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 1000 + reward);
     EXPECT_EQ(PrefStore::get_int("Mode_0_1_Star"), 3);
     EXPECT_EQ(PrefStore::get_int("Level"), 2);
@@ -61,8 +62,8 @@ TEST_F(WinPanel, StarsAndRewardFollowTheTimeTheRespawnsAndTheLives) {
         float seconds_run;  // of the 50 s countdown
         int crashed, lives, stars;
     } cases[] = {
-        {6, 3, 3, 3}, {6, 2, 3, 2}, {6, 3, 2, 2}, {4, 3, 3, 2}, {4, 2, 3, 1}, {4, 3, 0, 1},
-        {5.5f, 0, 1, 2},
+        {6, 3, 3, 3}, {6, 2, 3, 2}, {6, 3, 2, 2},    {4, 3, 3, 2},
+        {4, 2, 3, 1}, {4, 3, 0, 1}, {5.5f, 0, 1, 2},
     };
     for (const Case& c : cases) {
         start_level(1, 50, {{"Mode_0_1_Star", 0}});
@@ -85,7 +86,7 @@ TEST_F(WinPanel, StoredStarsNeverGoDownAndTheBestTimeIsKept) {
     start_level(1, 90, {{"Mode_0_1_Star", 3}, {"LevelBestTime1", 20.0f}});
     hud().timerCounterLevel = 42;  // slower than the best
     hud().timeSpanLevel = TimeSpan::from_seconds(42);
-    hud().timerCounter = 89;       // one star only
+    hud().timerCounter = 89;  // one star only
     win().GameWin();
     run_seconds(4.01f);
     step();
@@ -143,7 +144,8 @@ TEST_F(WinPanel, RetryRestartAndHomeLeaveTheRunTheirWays) {
         ASSERT_TRUE(camera_hears());
         Time::set_time_scale(0.5f);
         const uint64_t clicks = sound->BTSound->play_count();
-        ASSERT_TRUE(click(std::string("Canvas/LevelComplete_Panel/Window/") + c.button)) << c.button;
+        ASSERT_TRUE(click(std::string("Canvas/LevelComplete_Panel/Window/") + c.button))
+            << c.button;
         EXPECT_EQ(Time::time_scale(), 1.0f) << c.button;
         EXPECT_EQ(AudioSettings::listener_volume(), 1.0f) << c.button;
         EXPECT_TRUE(holder_hears()) << c.button;
