@@ -80,10 +80,10 @@ triggers gas and brake, left stick steers, Start pauses, B is back.
 
 Scenario scripts, one command a line ('#' comments):
   wait SECONDS | frames N | realtime on|off
-  key down|up|tap NAME | click PATH | drag DX DY SECONDS
-  load SCENE | set int|float KEY VALUE
+  key down|up|tap NAME | click PATH | hold PATH SECONDS | drag DX DY SECONDS
+  load SCENE | set int|float KEY VALUE | drive INPUTS-FILE
   print int|float KEY | print text|active|interactable|pos PATH | print scene|timescale
-  screenshot FILE.png
+  expect <what print takes> = VALUE | screenshot FILE.png
 A word with spaces goes in double quotes: print pos "Main Camera" (\" and \\ inside).
 wait takes up to 3600 s, frames up to 216000, drag up to 600 s and 100000 pixels.
 A bad line stops the script with "script:LINE: ..." and exit status 2.
