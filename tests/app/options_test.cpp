@@ -67,7 +67,9 @@ TEST(Options, RejectsWhatCannotWork) {
         {"--throttle", "0"},       {"--throttle", "1.5"},     {"--throttle", "half"},
         {"--data-dir", ""},        {"--screenshot", ""},      {"--drive", ""},
         {"--inputs", ""},          {"--script", ""},          {"--assets", ""},
-        {"--screenshot", "shot.jpg"}, {"--screenshot", ".png"}, {"--assets", "/no/such/folder"}};
+        {"--screenshot", "shot.jpg"}, {"--screenshot", ".png"}, {"--assets", "/no/such/folder"},
+        {"--level", "0"},          {"--level", "46"},         {"--level", "3", "--endless"},
+        {"--endless", "--drive", "Maps/Level_1"}, {"--headless", "--level", "2"}};
     for (auto& args : bad) {
         app::Options o;
         std::string error;

@@ -143,4 +143,19 @@ TEST_F(SandboxProgram, HomeFromAPlayRunEndsTheProgramWhenThereAreNoMenus) {
     EXPECT_NE(errors().find("\"Splash\" does not exist"), std::string::npos) << errors();
 }
 
+TEST_F(SandboxProgram, LevelAndBusOptionsStoreTheChoiceAndGoThroughLoadingIntoThePlayScene) {
+    std::string out;
+    const std::string check = script("check.txt",
+                                     "print scene\nprint int Mode\nprint int Level\nprint int SelectedBus\n"
+                                     "wait 3.5\nprint scene\nprint text Canvas/HUD/LevelGroup/LevelNo\n");
+    ASSERT_EQ(run("--headless --level 3 --bus 1 --script " + check, out), 0) << errors();
+    EXPECT_EQ(out,
+              "scene=Loading\nint Mode=0\nint Level=3\nint SelectedBus=1\nscene=PlayArea\n"
+              "text Canvas/HUD/LevelGroup/LevelNo=3\n");
+    // The choice is in the saved progress: an endless run keeps the bus chosen before.
+    ASSERT_EQ(run("--headless --endless --script " + check, out), 0) << errors();
+    EXPECT_EQ(out.substr(0, out.find("scene=PlayArea")),
+              "scene=Loading\nint Mode=1\nint Level=3\nint SelectedBus=1\n");
+}
+
 }  // namespace
