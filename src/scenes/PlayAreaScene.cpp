@@ -1,5 +1,6 @@
 #include "scenes/PlayAreaScene.h"
 
+#include <map>
 #include <string>
 
 #include "engine/assets/AssetLoader.h"
@@ -43,6 +44,16 @@ void add_checkpoint(SceneObject& set, int index, const engine::CheckpointInfo& i
     add_shape(*cp, "Banner", {0, 2.3f, 0}, RenderShapeKind::Box, {kRoadWidth + 1, 0.5f, 0.2f}, green);
 }
 
+// The checkpoints and reward of a level file, read once per folder and file: every load of the
+// play scene needs all 45, and the files do not change while the game runs.
+const engine::LevelInfo& level_info(const std::string& root, const std::string& path) {
+    static std::map<std::string, engine::LevelInfo> cache;
+    const std::string key = root + "\n" + path;
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, engine::load_level_info(path, root)).first;
+    return it->second;
+}
+
 }  // namespace
 
 void build_play_area(const std::vector<SceneObject*>& roots) {
@@ -65,7 +76,7 @@ void build_play_area(const std::vector<SceneObject*>& roots) {
         gm->map_SavePoints.push_back(set);
         int reward = 0;
         if (!loader || loader->exists(path)) {
-            engine::LevelInfo info = engine::load_level_info(path, root);
+            const engine::LevelInfo& info = level_info(root, path);
             if (info.ok()) {
                 reward = info.reward;
                 for (size_t k = 0; k < info.checkpoints.size(); ++k)

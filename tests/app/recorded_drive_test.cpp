@@ -34,13 +34,14 @@ struct Step {
 };
 
 // The pilot's choice for this frame: toward the centre line 16 m ahead, round obstacles on
-// their far side, at up to 80 km/h; steer in steps of 0.05 so the file stays short.
+// their far side (4 m over when one is within 4.5 m of the bus's line, 35 m ahead), at up to
+// 80 km/h; steer in steps of 0.05 so the file stays short.
 Step pilot(VehicleController& vc, const std::vector<Vec3>& line, const std::vector<Transform*>& obstacles) {
     Transform& bus = vc.transform();
     Vec3 target = road::along(line, bus.position(), 16);
     for (Transform* ob : obstacles) {
         Vec3 rel = bus.inverse_transform_point(ob->position());
-        if (rel.z > 0 && rel.z < 30 && std::fabs(rel.x) < 3.5f) target = target + bus.right() * (rel.x > 0 ? -3.0f : 3.0f);
+        if (rel.z > 0 && rel.z < 35 && std::fabs(rel.x) < 4.5f) target = target + bus.right() * (rel.x > 0 ? -4.0f : 4.0f);
     }
     Vec3 local = bus.inverse_transform_point(target);
     float steer = std::clamp(std::atan2(local.x, local.z) * kRadToDeg / 20.0f, -1.0f, 1.0f);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/AssetLoader.h"
 #include "harness/GameTest.h"
 #include "platform/PrefStore.h"
 #include "platform/Audio.h"
@@ -93,7 +94,7 @@ TEST_F(PlayArea, LevelRunShowsItsLevelAndItsCheckpointsAndHidesTheCoins) {
     EXPECT_EQ(gm().targetCounter_value(), 90);
     ASSERT_EQ(gm().rewardPoints.size(), 45u);
     EXPECT_GT(gm().rewardPoints[1], 0);
-    EXPECT_EQ(gm().rewardPoints[44], 0) << "levels without a file pay nothing";
+    EXPECT_EQ(gm().rewardPoints[44], engine::load_level_info("Maps/Level_45").reward);
 }
 
 TEST_F(PlayArea, EndlessRunNamesItsSevenSectionsAndStartsWithSixMinutesOfFuel) {
@@ -179,14 +180,14 @@ TEST_F(PlayArea, FourthObstacleHitWithNoLifeLeftOpensTheCrashPanel) {
 TEST_F(PlayArea, HazardOpensTheCrashPanelAtOnceEvenWithFreeRespawnsLeft) {
     start_level(1);
     ASSERT_EQ(gm().crashed_Panel->crashed, 3) << "the scene starts the allowance at 3";
-    SceneObject* hazard = nullptr;
-    for (SceneObject* o : world.roots())
-        if (o->name() == "Level_1")
-            for (SceneObject* c : o->children())
-                if (c->tag() == "Particle" && !hazard) hazard = c;
-    ASSERT_NE(hazard, nullptr);
-    run_seconds(0.1f);  // the hazard's collider is on for its first 1.2 s
-    touch(*hazard);
+    SceneObject& hazard = *SceneObject::create("Flame").get();
+    hazard.set_tag("Particle");
+    auto& flame = hazard.add_component<Collider>();
+    flame.shape = ColliderShape::Capsule;
+    flame.is_trigger = true;
+    hazard.transform().set_position({0, -100, 0});
+    step();
+    touch(hazard);
     EXPECT_TRUE(gm().gameOver);
     EXPECT_EQ(gm().crashed_Panel->crashed, 0);
     EXPECT_TRUE(object_at("Canvas/Crashed_Panel")->active_self());

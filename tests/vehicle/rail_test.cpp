@@ -7,6 +7,7 @@
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/vehicle/VehicleSetup.h"
+#include "play/PlayClasses.h"
 #include "vehicle/BusScene.h"
 
 namespace {
@@ -40,6 +41,7 @@ std::string describe(int bus, const RailCase& c) {
 
 TEST(Rails, EveryBusIsTurnedBackOntoTheRoadNeverLiftedOrTipped) {
     engine::register_vehicle_behaviours();
+    register_play_classes();  // buses carry the play scene's CarDrive
     engine::AssetLoader loader;
     const RailCase cases[] = {
         {0.2f, 10, false}, {0.2f, 45, true},  {0.5f, 20, false}, {0.5f, 30, true},
@@ -94,6 +96,7 @@ TEST(Rails, EveryBusIsTurnedBackOntoTheRoadNeverLiftedOrTipped) {
 // time without ground contact can take over; it never reads as grounded.
 TEST(Rails, ABusOnItsSideOrRoofHasNoWheelOnTheGround) {
     engine::register_vehicle_behaviours();
+    register_play_classes();  // buses carry the play scene's CarDrive
     engine::AssetLoader loader;
     for (float roll : {90.0f, -90.0f, 180.0f}) {
         PhysicsScene scene;
