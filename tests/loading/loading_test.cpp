@@ -1,6 +1,7 @@
 // The loading scenes "Loading" and "Loading_Start" from their scene files: the target times,
 // the label's dots and the wait before the next scene.
 #include <string>
+#include <vector>
 
 #include "harness/GameTest.h"
 #include "harness/TestHost.h"
@@ -75,12 +76,25 @@ TEST_F(LoadingTest, TheNextSceneLoadsOnlyAfterThreeSeconds) {
     }
 }
 
+// A build that holds no menus: the way home ends the program instead of waiting for ever. The
+// scene runs in a world of its own that knows no other scene.
 TEST_F(LoadingTest, WithoutTheMenusTheWayHomeEndsTheProgramSayingWhy) {
-    load_scene("Loading_Start");
-    run_seconds(3.1f);
+    engine::World bare;
+    bare.make_current();
+    bare.register_scene("Loading_Start", [this] {
+        std::vector<SceneObject*> roots;
+        std::string error;
+        EXPECT_TRUE(loader.instantiate_scene("Scenes/Loading_Start", roots, error)) << error;
+    });
+    ASSERT_FALSE(Scenes::exists("Splash"));
+    bare.load_now("Loading_Start");
+    bare.run_seconds(3.1f);
     EXPECT_TRUE(host.quit_asked);
     EXPECT_TRUE(log.contains("\"Splash\" does not exist")) << "no message";
-    EXPECT_EQ(world.scene_name(), "Loading_Start");
+    EXPECT_EQ(bare.scene_name(), "Loading_Start");
+    for (SceneObject* o : bare.roots()) SceneObject::destroy(o);
+    bare.run_frames(1);
+    world.make_current();
 }
 
 }  // namespace
