@@ -2,7 +2,7 @@
 // behaviours, the HUD, the panels, physics and the store committing every frame), driven by
 // the recorded drive of the scenario "level_won" from the spawn to the end of the win
 // sequence, reported as simulated seconds per wall-clock second; and the load of "PlayArea"
-// for the largest level file.
+// for the largest level file, with the files already read and for the first time.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "play/Game_Manager.h"
 #include "play/LevelComplete_Panel.h"
 #include "scenes/DriveSandbox.h"
+#include "scenes/PlayAreaScene.h"
 #include "scenes/SceneRegistry.h"
 #include "scenes/ScriptedDriving.h"
 
@@ -131,6 +132,27 @@ void BM_LoadPlayAreaLargestLevel(benchmark::State& state) {
     state.SetLabel("Maps/Level_" + std::to_string(level));
 }
 BENCHMARK(BM_LoadPlayAreaLargestLevel)->Unit(benchmark::kMillisecond);
+
+// The first load of a run: every file read and parsed again (the 45 level files for their
+// checkpoints and rewards, the track, the bus and the scene file).
+void BM_FirstLoadPlayAreaLargestLevel(benchmark::State& state) {
+    GameWorld g;
+    const int level = largest_level();
+    PrefStore::set_int("Mode", 0);
+    PrefStore::set_int("Level", level);
+    PrefStore::set_int("TargetTime", 60);
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.world.load_now("Empty");
+        g.loader.clear_cache();
+        forget_level_infos();
+        state.ResumeTiming();
+        g.world.load_now("PlayArea");
+        g.world.frame(kFrame);
+    }
+    state.SetLabel("Maps/Level_" + std::to_string(level));
+}
+BENCHMARK(BM_FirstLoadPlayAreaLargestLevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -119,12 +119,10 @@ void CarDrive::pool_forward(const Contact& c) {
     if (static_cast<size_t>(gm.MapPoolNo) >= gm.endlessMaps.size()) return;  // not endless
     if (auto* pooling = gm.endlessMaps[gm.MapPoolNo]->get_component<MapPooling>())
         pooling->MapPool();
+    // Next in turn, wrapping after the last section; the name follows the number.
     gm.MapPoolNo += 1;
+    if (static_cast<size_t>(gm.MapPoolNo) >= gm.endlessMaps.size()) gm.MapPoolNo = 0;
     gm.MapPoolName = std::to_string(gm.MapPoolNo);
-    if (static_cast<size_t>(gm.MapPoolNo) >= gm.endlessMaps.size()) {
-        gm.MapPoolNo = 0;
-        gm.MapPoolName = "0";
-    }
 }
 
 void CarDrive::on_collision_enter(const Contact& c) {

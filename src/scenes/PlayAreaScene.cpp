@@ -46,8 +46,13 @@ void add_checkpoint(SceneObject& set, int index, const engine::CheckpointInfo& i
 
 // The checkpoints and reward of a level file, read once per folder and file: every load of the
 // play scene needs all 45, and the files do not change while the game runs.
-const engine::LevelInfo& level_info(const std::string& root, const std::string& path) {
+std::map<std::string, engine::LevelInfo>& level_info_cache() {
     static std::map<std::string, engine::LevelInfo> cache;
+    return cache;
+}
+
+const engine::LevelInfo& level_info(const std::string& root, const std::string& path) {
+    auto& cache = level_info_cache();
     const std::string key = root + "\n" + path;
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(key, engine::load_level_info(path, root)).first;
@@ -55,6 +60,8 @@ const engine::LevelInfo& level_info(const std::string& root, const std::string& 
 }
 
 }  // namespace
+
+void forget_level_infos() { level_info_cache().clear(); }
 
 void build_play_area(const std::vector<SceneObject*>& roots) {
     SceneObject* manager_object = root_named(roots, "Game_Manager");

@@ -9,3 +9,7 @@
 class SceneObject;
 
 void build_play_area(const std::vector<SceneObject*>& roots);
+
+// The level files' checkpoints and rewards are read once per folder and kept; this forgets
+// them, so the next load reads the files again (the first load of a run, for measuring).
+void forget_level_infos();
