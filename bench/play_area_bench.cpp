@@ -19,7 +19,6 @@
 #include "platform/Vehicle.h"
 #include "play/Game_Manager.h"
 #include "play/LevelComplete_Panel.h"
-#include "scenes/DriveSandbox.h"
 #include "scenes/PlayAreaScene.h"
 #include "scenes/SceneRegistry.h"
 #include "scenes/ScriptedDriving.h"
@@ -63,8 +62,8 @@ void BM_Level1RunThroughPlayArea(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<GameWorld>();
-        // As the scenario gets there: the sandbox, "Loading", 3.5 s, then the drive.
-        load_drive_sandbox(g->world, DriveOptions{}, error);
+        // As the scenario gets there: the menus, "Loading", 3.5 s, then the drive.
+        g->world.load_now("Splash");
         PrefStore::set_int("Mode", 0);
         PrefStore::set_int("Level", 1);
         g->world.request_load("Loading");

@@ -15,8 +15,6 @@ struct Options {
     std::string track = "Maps/Level_1";
     int bus = 0;
     bool bus_given = false;  // --bus given: a run stores it as the selected bus
-    int level = 0;           // --level N: a level run (1..45)
-    bool endless = false;    // --endless: an endless run
     std::string inputs;
     bool autopilot = false;  // the autopilot drives the sandbox's bus
     float throttle = 1.0f;   // how hard it drives, above 0 up to 1

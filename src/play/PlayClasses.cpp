@@ -1,36 +1,22 @@
 #include "play/PlayClasses.h"
 
-#include "ads/GoogleMobileAdsDemoScript.h"
-#include "common/BGSound.h"
 #include "platform/Assets.h"
-#include "platform/Audio.h"
 #include "play/CarDrive.h"
 #include "play/Controls_Panel.h"
 #include "play/Crashed_Panel.h"
+#include "play/DistanceCounter.h"
 #include "play/FuelOver_Panel.h"
+#include "play/Game_Manager.h"
 #include "play/LevelComplete_Panel.h"
 #include "play/NoticePanels.h"
-#include "play/RateUs_Panel.h"
-#include "play/TimeUp_Panel.h"
-#include "play/DistanceCounter.h"
-#include "play/Game_Manager.h"
 #include "play/Pause_Panel.h"
 #include "play/PlayKeys.h"
+#include "play/RateUs_Panel.h"
+#include "play/TimeUp_Panel.h"
 #include "play/TrackProps.h"
 
 void register_play_classes() {
     register_track_props();
-    // The two objects kept across scenes; the play scene holds them too, so that a run started
-    // straight from the command line has its sound and its ads. A copy met later removes itself.
-    BehaviourRegistry::add_class<GoogleMobileAdsDemoScript>("GoogleMobileAdsDemoScript");
-    BehaviourRegistry::add_class<BGSound>("BGSound", [](BGSound& s, const FieldReader& f) {
-        s.BackGroundSound = f.get_ref<AudioSource>("BackGroundSound").get();
-        s.BTSound = f.get_ref<AudioSource>("BTSound").get();
-        s.Playarea = f.get_ref<AudioSource>("Playarea").get();
-        s.CheckPoint = f.get_ref<AudioSource>("CheckPoint").get();
-        s.StarSound = f.get_ref<AudioSource>("StarSound").get();
-        s.Victory = f.get_ref<AudioSource>("Victory").get();
-    });
     BehaviourRegistry::add_class<CarDrive>("CarDrive");
     BehaviourRegistry::add_class<Pause_Panel>("Pause_Panel");
     BehaviourRegistry::add_class<DistanceCounter>("DistanceCounter");

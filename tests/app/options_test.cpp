@@ -69,7 +69,7 @@ TEST(Options, RejectsWhatCannotWork) {
         {"--inputs", ""},          {"--script", ""},          {"--assets", ""},
         {"--screenshot", "shot.jpg"}, {"--screenshot", ".png"}, {"--assets", "/no/such/folder"},
         {"--level", "0"},          {"--level", "46"},         {"--level", "3", "--endless"},
-        {"--endless", "--drive", "Maps/Level_1"}, {"--headless", "--level", "2"}};
+        {"--level", "x"}};
     for (auto& args : bad) {
         app::Options o;
         std::string error;

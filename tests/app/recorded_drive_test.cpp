@@ -1,7 +1,7 @@
 // The recorded drive of the scenario "level_won": a pilot that follows level 1's centre line,
 // recorded as timed gas and steer commands, must still carry the bus through "PlayArea" from
 // the spawn to the finish gate when replayed exactly as the scenario replays it (the program's
-// world, the sandbox it starts in, one frame, "Loading", 3.5 s, then the commands).
+// world, the menus it starts in, one frame, "Loading", 3.5 s, then the commands).
 //
 //     BUS_WRITE_DRIVE=1 ctest -R RecordedDrive   # records tests/scenarios/level1_win.inputs again
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/PlayRun.h"
 #include "engine/store/StoreCommit.h"
 #include "platform/Globals.h"
 #include "platform/Log.h"
@@ -21,7 +20,7 @@
 #include "platform/Vehicle.h"
 #include "play/Controls_Panel.h"
 #include "play/Game_Manager.h"
-#include "scenes/DriveSandbox.h"
+#include "scenes/GameStart.h"
 #include "scenes/RoadLine.h"
 #include "scenes/ScriptedDriving.h"
 
@@ -63,10 +62,10 @@ protected:
     }
     ~RecordedDrive() override { world.remove_system(&store_commit); }
 
-    // What the scenario does before its "drive" line.
+    // What the scenario does before its "drive" line, in the program's first scene.
     void reach_the_drive() {
         std::string error;
-        ASSERT_TRUE(load_drive_sandbox(world, DriveOptions{}, error)) << error;
+        ASSERT_TRUE(scenes.load("Splash", error)) << error;
         PrefStore::set_int("Mode", 0);
         PrefStore::set_int("Level", 1);
         PrefStore::set_int("SelectedBus", 0);
@@ -80,7 +79,7 @@ protected:
     LogCapture log;
     engine::World world;
     engine::StoreCommitSystem store_commit;
-    app::GameScenes scenes{world};
+    GameStart scenes{world};
 };
 
 TEST_F(RecordedDrive, Level1InputsStillReachTheFinishGate) {

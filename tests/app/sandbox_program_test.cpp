@@ -125,9 +125,8 @@ TEST_F(SandboxProgram, ScriptsDriveTheBusAndStopAtBadLines) {
     EXPECT_NE(errors().find("script:2: unknown command \"honk\""), std::string::npos) << errors();
 }
 
-// Until the menus exist, the way home through "Loading_Start" ends the program, saying why,
-// with status 0; a script that goes on after that ends there too.
-TEST_F(SandboxProgram, HomeFromAPlayRunEndsTheProgramWhenThereAreNoMenus) {
+// The way home from a run: the pause panel's Home goes through "Loading_Start" back to the menus.
+TEST_F(SandboxProgram, HomeFromAPlayRunGoesBackToTheMenus) {
     std::string out;
     std::string path = script("home.txt",
                               "wait 3.2\n"
@@ -137,10 +136,10 @@ TEST_F(SandboxProgram, HomeFromAPlayRunEndsTheProgramWhenThereAreNoMenus) {
                               "click Canvas/Pause_Panel/HomeButton\n"
                               "print scene\n"
                               "wait 4\n"
-                              "print scene\n");
+                              "print scene\n"
+                              "print int Scene\n");
     EXPECT_EQ(run("--headless --level 1 --script " + path, out), 0) << errors();
-    EXPECT_EQ(out, "scene=PlayArea\nscene=Loading_Start\n");
-    EXPECT_NE(errors().find("\"Splash\" does not exist"), std::string::npos) << errors();
+    EXPECT_EQ(out, "scene=PlayArea\nscene=Loading_Start\nscene=Splash\nint Scene=0\n");
 }
 
 TEST_F(SandboxProgram, LevelAndBusOptionsStoreTheChoiceAndGoThroughLoadingIntoThePlayScene) {
