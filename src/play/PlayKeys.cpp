@@ -1,6 +1,7 @@
 #include "play/PlayKeys.h"
 
 #include "platform/Input.h"
+#include "play/Game_Manager.h"
 
 void PlayKeys::declare_operations(OperationsOf<PlayKeys>&) {}
 
@@ -10,6 +11,10 @@ void PlayKeys::on_update() {
     const bool paused = resumeButton && resumeButton->object().active_in_hierarchy();
     if (paused) {
         if (back) resumeButton->click();
+    } else if (Game_Manager::instance && Game_Manager::instance->gameOver) {
+        // A stopped run shows its own panel (win, crash, time up, fuel over): pausing under it
+        // would stop time behind the panel's back.
+        return;
     } else if (pauseButton) {
         pauseButton->click();
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard's way to the HUD's pause: P presses the pause button; Escape, the back key,
 // presses it too, or the pause panel's resume button while that panel is open. A press goes
-// through the button, so a hidden HUD or a closed panel takes none.
+// through the button, so a hidden HUD or a closed panel takes none; while no run is in progress
+// (a run-ending or win panel is up) neither key pauses.
 #include "platform/Behaviour.h"
 #include "platform/Ref.h"
 #include "platform/Ui.h"

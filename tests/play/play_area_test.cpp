@@ -12,6 +12,7 @@
 #include "harness/GameTest.h"
 #include "platform/PrefStore.h"
 #include "platform/Audio.h"
+#include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
@@ -283,6 +284,24 @@ TEST_F(PlayArea, ResumeWithinTheFirstSecondDropsThePendingStop) {
     run_seconds(2);
     EXPECT_FLOAT_EQ(Time::time_scale(), 1) << "time never stops with the pause panel closed";
     EXPECT_FALSE(object_at("Canvas/Pause_Panel")->active_self());
+}
+
+TEST_F(PlayArea, PKeyPausesARunButNotAStoppedOne) {
+    auto press_p = [&] {
+        InputState st;
+        st.key[static_cast<int>(Key::P)] = st.key_down[static_cast<int>(Key::P)] = true;
+        Input::set_state(st);
+        step();
+        Input::set_state(InputState{});
+        step();
+    };
+    start_level(1);
+    gm().gameOver = true;  // as when a run-ending panel has opened
+    press_p();
+    EXPECT_FALSE(object_at("Canvas/Pause_Panel")->active_self()) << "no pause under a panel";
+    gm().gameOver = false;
+    press_p();
+    EXPECT_TRUE(object_at("Canvas/Pause_Panel")->active_self());
 }
 
 TEST_F(PlayArea, PooledSectionsMoveInTurnAndWrapAfterTheSeventh) {
