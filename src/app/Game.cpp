@@ -181,39 +181,6 @@ class GameSystems {
     SandboxKeys sandbox_keys_;
 };
 
-// The headless driving run (no script, no frame statistics) on a world set up like every other
-// run: the sandbox driven by script for the given game seconds (10 by default), with the line
-// of run_drive_headless printed once per second of game time.
-int run_drive_report(engine::World& world, DriveOptions options) {
-    options.scripted = true;
-    const float seconds = options.seconds < 0 ? 10.0f : options.seconds;
-    std::string error;
-    if (!load_drive_sandbox(world, options, error)) {
-        std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
-        return 1;
-    }
-    auto* vc = find_object_of_type<VehicleController>();
-    if (!vc) {
-        std::fprintf(stderr, "bus_stunt: no bus in the sandbox\n");
-        return 1;
-    }
-    Handle<Component> bus = vc->handle<Component>();
-    int next_second = 1;
-    while (world.time() + 1e-6 < seconds) {
-        world.frame(1.0f / 60.0f);
-        auto* v = dynamic_cast<VehicleController*>(bus.get());
-        if (!v) break;
-        while (world.time() + 1e-6 >= next_second && next_second <= seconds + 1e-6) {
-            Vec3 p = v->transform().position();
-            std::printf("t=%.2f pos=(%.2f,%.2f,%.2f) speed=%.1f gear=%d grounded=%d\n",
-                        static_cast<double>(next_second), p.x, p.y, p.z, v->speed_kmh(),
-                        v->current_gear(), v->grounded_wheels());
-            ++next_second;
-        }
-    }
-    std::fflush(stdout);
-    return 0;
-}
 
 // Opens the window first, so that a missing display is reported before anything loads.
 std::unique_ptr<frontend::Window> open_window(const Options& o) {

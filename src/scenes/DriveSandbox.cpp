@@ -223,16 +223,19 @@ bool load_drive_sandbox(engine::World& world, const DriveOptions& options, std::
     return true;
 }
 
-int run_drive_headless(const DriveOptions& in_options) {
-    DriveOptions options = in_options;
-    options.scripted = true;
-    const float seconds = options.seconds >= 0 ? options.seconds : options.autopilot ? 600.0f : 10.0f;
-
+int run_drive_headless(const DriveOptions& options) {
     engine::World world;
     engine::PhysicsWorld physics(world);
     world.add_system(&physics);
     engine::AssetLoader loader;
     loader.install();
+    return run_drive_report(world, options);
+}
+
+int run_drive_report(engine::World& world, const DriveOptions& in_options) {
+    DriveOptions options = in_options;
+    options.scripted = true;
+    const float seconds = options.seconds >= 0 ? options.seconds : options.autopilot ? 600.0f : 10.0f;
 
     std::string error;
     if (!load_drive_sandbox(world, options, error)) {

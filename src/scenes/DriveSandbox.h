@@ -29,3 +29,5 @@ bool load_drive_sandbox(engine::World& world, const DriveOptions& options, std::
 //   autopilot result=stopped time=600.00 distance=812.0
 // Returns the process exit status (0 ok, 1 on a load error, reported on standard error).
 int run_drive_headless(const DriveOptions& options);
+// The same run on a world the caller has set up (its systems, physics and asset loader).
+int run_drive_report(engine::World& world, const DriveOptions& options);

@@ -157,4 +157,12 @@ TEST_F(SandboxProgram, LevelAndBusOptionsStoreTheChoiceAndGoThroughLoadingIntoTh
               "scene=Loading\nint Mode=1\nint Level=3\nint SelectedBus=1\n");
 }
 
+TEST_F(SandboxProgram, TheAutopilotDrivesTheSandboxToTheFinishAndSaysSo) {
+    std::string out;
+    ASSERT_EQ(run("--headless --drive Maps/Level_1 --autopilot", out), 0) << errors();
+    const size_t last = out.rfind("autopilot result=");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_EQ(out.compare(last, 30, "autopilot result=finish time="), 0) << out.substr(last);
+}
+
 }  // namespace
