@@ -162,7 +162,8 @@ TEST_F(SandboxProgram, TheAutopilotDrivesTheSandboxToTheFinishAndSaysSo) {
     ASSERT_EQ(run("--headless --drive Maps/Level_1 --autopilot", out), 0) << errors();
     const size_t last = out.rfind("autopilot result=");
     ASSERT_NE(last, std::string::npos) << out;
-    EXPECT_EQ(out.compare(last, 30, "autopilot result=finish time="), 0) << out.substr(last);
+    const std::string finish = "autopilot result=finish time=";
+    EXPECT_EQ(out.compare(last, finish.size(), finish), 0) << out.substr(last);
 }
 
 }  // namespace
