@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/PlayAutopilot.h"
 #include "app/SandboxKeys.h"
 #include "app/ScenarioRunner.h"
 #include "app/Services.h"
@@ -138,6 +139,8 @@ int run_headless(const Options& o, engine::World& world, const SandboxKeys& keys
         runner.set_limits(o.frames, o.seconds);
         return runner.run();
     }
+    // A level run driven by the autopilot ends with the run: won, timed out or crashed.
+    if (o.autopilot && o.level > 0) return run_level_autopilot(world, driver, o.level, o.throttle);
     frontend::FrameStats stats(static_cast<size_t>(std::max(600, o.frames)));
     double start = Time::time();
     for (int n = 0; !limit_reached(o, n, start) && !keys.quit_requested(); ++n) {
@@ -221,6 +224,11 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
     bool pace = o.vsync && !window.vsync() && o.frames < 0;
     WindowDriver driver(world, window, fe, input, keys, o.frames > 0 || !o.script.empty(), pace);
 
+    // In the window the autopilot drives the level run; the game goes on after it ends.
+    LevelAutopilotWatch pilot_watch(o.level, o.throttle);
+    const bool level_pilot = o.autopilot && o.level > 0;
+    if (level_pilot) world.add_system(&pilot_watch);
+
     int status = 0;
     if (!o.script.empty()) {
         ScenarioRunner runner(world, scripted, driver, std::cout, std::cerr);
@@ -234,6 +242,10 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
         }
         if (!o.screenshot.empty() && !fe.last_screenshot_ok()) status = kExitFailed;
     }
+    if (level_pilot) {
+        world.remove_system(&pilot_watch);
+        if (pilot_watch.ended()) std::printf("%s\n", pilot_watch.result().line(o.level).c_str());
+    }
     if (o.frame_stats) print_stats(fe.frame_stats());
     world.remove_system(&fe);
     world.set_audio_output(nullptr);
@@ -245,8 +257,11 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
 // run writes the hand-over keys the menus would have written and goes through "Loading"; until
 // the play scene exists, it opens the driving sandbox on that track instead.
 enum class Start { Menus, Run, Sandbox };
-// The driving sandbox's own options (a track, an inputs file, the autopilot) ask for it.
-bool wants_sandbox(const Options& o) { return o.drive || o.autopilot || !o.inputs.empty(); }
+// The driving sandbox's own options (a track, an inputs file, the autopilot without a level)
+// ask for it; the autopilot with --level drives the level's real run.
+bool wants_sandbox(const Options& o) {
+    return o.drive || (o.autopilot && o.level == 0) || !o.inputs.empty();
+}
 Start start_of(const Options& o, const GameStart& scenes) {
     if (wants_sandbox(o)) return Start::Sandbox;
     if (o.level > 0 || o.endless) return scenes.has_scene("Loading") ? Start::Run : Start::Sandbox;

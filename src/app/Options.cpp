@@ -56,9 +56,13 @@ Options:
   --bus N                the bus, "Bus/Bus_N": stored as the selected bus for a run
                          (--level, --endless); the sandbox's bus (default 0)
   --inputs FILE          timed gas/brake/steer/gear commands for the sandbox
-  --autopilot            the autopilot drives the sandbox's bus along the track's
-                         centre line; headless, the run ends at the finish trigger
-                         with "autopilot result=finish|stopped time=S distance=M"
+  --autopilot            the autopilot drives the bus along the track's centre line.
+                         With --level N it plays the real run; headless it prints
+                         "level=N result=win time=S stars=K coins=C" when the win is
+                         paid (or result=time-up, result=crashed; result=stopped when
+                         the run neither ends nor is won in time) and exits. In the
+                         sandbox (--drive), headless, the run ends at the finish
+                         trigger with "autopilot result=finish|stopped time=S distance=M"
   --throttle T           how hard the autopilot drives: gas and share of top
                          speed, above 0 up to 1 (default 1)
   --seconds N            stop after N seconds of game time; also bounds a script
@@ -209,6 +213,11 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
     }
     if (o.headless && !o.screenshot.empty()) {
         error = "--screenshot needs a window; instead of --headless use SDL_VIDEODRIVER=offscreen";
+        return false;
+    }
+    if (o.autopilot && o.level > 0 && !o.script.empty()) {
+        error = "--autopilot and --script both drive the level's bus; in the script, "
+                "\"autopilot on\" hands it to the autopilot";
         return false;
     }
     if (o.autopilot && !o.inputs.empty()) {

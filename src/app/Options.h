@@ -16,7 +16,7 @@ struct Options {
     int bus = 0;
     bool bus_given = false;  // --bus given: a run stores it as the selected bus
     std::string inputs;
-    bool autopilot = false;  // the autopilot drives the sandbox's bus
+    bool autopilot = false;  // the autopilot drives the bus (the level run's, or the sandbox's)
     float throttle = 1.0f;   // how hard it drives, above 0 up to 1
     float seconds = -1;      // game seconds to run (< 0: no limit)
     std::string data_dir;    // empty: the default data directory

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/Options.h"
+#include "app/PlayAutopilot.h"
 #include "engine/assets/AssetLimits.h"
 #include "frontend/DrivingControlsView.h"
 #include "frontend/KeyNames.h"
@@ -233,6 +234,9 @@ std::string ScenarioRunner::check_command(const std::vector<std::string>& w) {
                    shortest(kMaxWaitSeconds) + ")";
     } else if (cmd == "drive") {
         return shape(2, "drive FILE");
+    } else if (cmd == "autopilot") {
+        if (w.size() != 2 || (w[1] != "on" && w[1] != "off"))
+            return "expected \"autopilot on\" or \"autopilot off\"";
     } else if (cmd == "expect") {
         auto eq = std::find(w.begin(), w.end(), "=");
         if (eq == w.end() || eq == w.begin() + 1) return "expected \"expect WHAT ... = VALUE\"";
@@ -391,6 +395,10 @@ void ScenarioRunner::execute(const std::vector<std::string>& w) {
         driver.controller = bus->handle<Component>();
         driver.commands = std::move(commands);
         driver.start_time = Time::time();
+    } else if (cmd == "autopilot") {
+        std::string error;
+        if (w[1] == "on" && !attach_play_autopilot(1.0f, error)) fail(error);
+        if (w[1] == "off" && !detach_play_autopilot()) fail("the bus has no autopilot to take off");
     } else if (cmd == "screenshot") {
         std::string error;
         if (!driver_.screenshot(w[1], error)) fail(error);

@@ -18,6 +18,9 @@
 //   drive FILE              the player's bus follows a file of timed gas/brake/steer/gear
 //                           commands (as --inputs takes), its times counted from now; a
 //                           relative FILE is found next to the script
+//   autopilot on|off        the autopilot takes the level run's bus along the level's centre
+//                           line at full throttle (through the same pedals and steering as
+//                           the player's), or gives it back with the pedals released
 //   screenshot FILE.png     saves the next frame as a PNG (needs a window or offscreen)
 // A word with blanks goes in double quotes (click "Main Camera"; \" and \\ inside quotes).
 // Every line is checked before the first runs: an unknown or malformed command, or a number

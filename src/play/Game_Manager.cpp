@@ -148,6 +148,7 @@ bool Game_Manager::build_level(int level) {
     if (!has_finish_marker(*track))
         Log::warning(path + " has no finish marker: the finish gate stays hidden and level " +
                      std::to_string(level) + " cannot be won.");
+    this->track = track;
     bool has_checkpoints = static_cast<size_t>(level - 1) < map_SavePoints.size() &&
                            map_SavePoints[level - 1] &&
                            map_SavePoints[level - 1]->transform().child_count() > 0;
@@ -233,6 +234,7 @@ Sequence Game_Manager::WinEffects() {
         full = rewardPoints[level - 1];
     else
         Log::error("Level " + std::to_string(level) + " has no reward; the win pays nothing.");
+    win.stars = stars;
     win.reward = stars == 3 ? full : stars == 2 ? full / 2 : full / 3;
     if (PrefStore::get_int(K::StarKey(level)) < stars) PrefStore::set_int(K::StarKey(level), stars);
     win.EarnCash->text = Format::number(win.reward, "#,#") + " $";

@@ -64,6 +64,7 @@ public:
     Ref<VehicleController> busController;
     Ref<CarDrive> carScript;
     Ref<SceneObject> car;
+    Ref<SceneObject> track;  // level mode: the level's track (absent in endless mode)
 
     int MapPoolNo = 0;                 // index in endlessMaps of the next section to move ahead
     std::string MapPoolName = "Start";  // the section whose pooling trigger is ignored

@@ -25,6 +25,7 @@ public:
     std::string winFireWorks;           // asset path of the fireworks template
     std::vector<Ref<Animation>> Stars;  // the three stars, left to right
     int reward = 0;                     // coins paid for this completion
+    int stars = 0;                      // stars this completion earned (1..3)
     Ref<SceneObject> parent;            // the finish-gate trigger the bus touched
     Ref<Button> doubleRewardButton;
     std::vector<Ref<Image>> timerDisplay;                    // this run's time bar

@@ -11,6 +11,9 @@ namespace {
 
 constexpr float kPlanAhead = 220.0f;  // m of line looked at for bends to slow down for
 constexpr float kWrongWay = 60.0f;    // m added to the distance of a segment facing backwards
+// A bus that moved further than this in one step was put there (no bus drives 5 m in 0.02 s):
+// its place on the line is searched afresh.
+constexpr float kPutElsewhere = 5.0f;
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -92,7 +95,11 @@ void Autopilot::drive() {
     auto* vc = dynamic_cast<VehicleController*>(controller.get());
     if (!vc || line_.size() < 2) return;
     Transform& bus = vc->transform();
-    locate(bus.position(), flat(bus.forward()));
+    const Vec3 position = bus.position();
+    if (has_last_position_ && Vec3::distance(position, last_position_) > kPutElsewhere) placed_ = false;
+    last_position_ = position;
+    has_last_position_ = true;
+    locate(position, flat(bus.forward()));
 
     const float throttle_share = std::clamp(throttle, 0.0f, 1.0f);
     const float vmax = std::max(vc->tuning.max_speed_kmh, 1.0f) / 3.6f;

@@ -21,7 +21,8 @@ public:
     float braking = 5.0f;       // m/s^2 it plans to brake with before a bend
 
     // The line to follow, world points in driving order. Progress is kept: the new line is
-    // joined at the point nearest the bus.
+    // joined at the point nearest the bus. A bus put elsewhere between two steps (a respawn at
+    // a save point) is found again on the whole line, not only near where it was.
     void set_line(std::vector<Vec3> line);
     const std::vector<Vec3>& line() const { return line_; }
     // Distance along the line of the point nearest the bus, and the line's length (m).
@@ -37,6 +38,8 @@ private:
     std::vector<float> speed_limit_;  // m/s at each point from the bend there
     size_t segment_ = 0;              // segment nearest the bus
     bool placed_ = false;             // segment_ found for the current line
+    Vec3 last_position_{};            // where the bus was at the previous step
+    bool has_last_position_ = false;
     float along_ = 0;
 
     void drive();
