@@ -9,7 +9,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/PlayAutopilot.h"
 #include "app/SandboxKeys.h"
 #include "app/ScenarioRunner.h"
 #include "app/Services.h"
@@ -34,6 +33,7 @@
 #include "progress/ProgressKeys.h"
 #include "scenes/DriveSandbox.h"
 #include "scenes/GameStart.h"
+#include "scenes/PlayAutopilot.h"
 
 namespace app {
 namespace {
@@ -127,6 +127,28 @@ bool limit_reached(const Options& o, int frames_run, double start_time) {
     if (o.frames > 0 && frames_run >= o.frames) return true;
     if (o.seconds > 0 && Time::time() - start_time + 1e-5 >= o.seconds) return true;
     return false;
+}
+
+// Runs the frames of a level run (started through "Loading") with the autopilot on its bus
+// until it ends, or until level_run_bound() seconds of frames have passed (then "stopped": a
+// run held by a pause or a panel nobody answers still ends). Prints the result line; 0 for
+// any ending of the run, 1 when the run could not start.
+int run_level_autopilot(engine::World& world, FrameDriver& driver, int level, float throttle) {
+    LevelAutopilotWatch watch(level, throttle);
+    world.add_system(&watch);
+    const long frames = static_cast<long>(level_run_bound(level) * 60);
+    for (long n = 0; n < frames && !watch.ended(); ++n)
+        if (!driver.step()) break;
+    watch.stop();
+    world.remove_system(&watch);
+    const LevelRunResult& r = watch.result();
+    if (r.outcome == LevelRunResult::Outcome::Failed) {
+        std::fprintf(stderr, "bus_stunt: %s\n", r.error.c_str());
+        return kExitFailed;
+    }
+    std::printf("%s\n", r.line(level).c_str());
+    std::fflush(stdout);
+    return kExitOk;
 }
 
 int run_headless(const Options& o, engine::World& world, const SandboxKeys& keys) {

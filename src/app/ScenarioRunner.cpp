@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "app/Options.h"
-#include "app/PlayAutopilot.h"
 #include "engine/assets/AssetLimits.h"
 #include "frontend/DrivingControlsView.h"
 #include "frontend/KeyNames.h"
@@ -23,6 +22,7 @@
 #include "platform/Time.h"
 #include "platform/Ui.h"
 #include "platform/Vehicle.h"
+#include "scenes/PlayAutopilot.h"
 #include "scenes/ScriptedDriving.h"
 
 namespace app {

@@ -1,107 +1,147 @@
-// Every level can be won: the autopilot drives bus 0 from the spawn to the finish trigger well
-// within the level's time limit, upright over every ramp and jump, passing every listed
-// checkpoint 15 to 30 s of driving apart.
-// And the later levels are no stroll: at half throttle the autopilot runs out of time on them.
+// Every level can be won: the autopilot plays the real run of each level with bus 0 (the
+// choice stored as the menus store it, "Loading", then "PlayArea") and wins it well within the
+// level's target time, upright over every ramp and jump, passing every checkpoint 15 to 30 s
+// of driving apart.
+// And the later levels are no stroll: at half throttle the autopilot loses them (the time runs
+// out or the bus crashes).
+//
+// A level's run takes several seconds of processor time in the debug build and several times
+// that with the address sanitizer, so the sanitizer build plays a sample of the levels (the
+// first, some in between and the last) and the debug build plays them all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
-#include "engine/assets/AssetLoader.h"
-#include "engine/autopilot/Autopilot.h"
 #include "engine/runtime/World.h"
-#include "platform/Time.h"
+#include "engine/store/StoreCommit.h"
+#include "loading/Loading.h"
+#include "platform/Globals.h"
+#include "platform/Log.h"
+#include "platform/PrefStore.h"
 #include "platform/Vehicle.h"
-#include "scenes/DriveSandbox.h"
+#include "play/Controls_Panel.h"
+#include "play/Game_Manager.h"
+#include "progress/ProgressKeys.h"
+#include "scenes/GameStart.h"
+#include "scenes/PlayAutopilot.h"
 
 namespace {
 
-// The loading table's time limits, levels 1 to 45 (seconds).
-constexpr int kTargetTime[45] = {50,  50,  65,  90,  60,  120, 90,  80,  115, 75,  160, 120,
-                                 75,  180, 70,  125, 135, 115, 150, 160, 170, 160, 125, 150,
-                                 200, 160, 210, 210, 175, 200, 210, 270, 240, 250, 310, 265,
-                                 185, 175, 200, 255, 135, 330, 265, 360, 220};
+using Outcome = LevelRunResult::Outcome;
 
-// Notes the first time the bus touches the finish trigger.
-class FinishWatch : public Behaviour {
+struct RunRecord {
+    LevelRunResult result;
+    std::vector<float> checkpoint_at;  // level stopwatch when each checkpoint was passed (< 0: never)
+    float worst_tilt = 0;              // degrees, the most the bus leaned or pitched while driving
+};
+
+class LevelRun {
 public:
-    double reached_at = -1;
-    void on_trigger_enter(const Contact& c) override {
-        if (c.other_tag == "FinishPoint" && reached_at < 0) reached_at = Time::time();
+    LevelRun() {
+        Globals::reset_all();
+        PrefStore::reset_in_memory();
+        world.add_system(&store_commit);
     }
-};
+    ~LevelRun() { world.remove_system(&store_commit); }
 
-struct Outcome {
-    bool finished = false;
-    double time = 0;                    // game seconds to the finish (or the limit)
-    std::vector<double> checkpoint_at;  // when the bus passed each listed checkpoint (< 0: never)
-    float lowest = 1e9f;                // lowest height of the bus
-    float worst_tilt = 0;               // degrees, the most the bus leaned or pitched
-};
+    // Plays level `level` with bus 0 at `throttle` until the run ends, or until the level
+    // stopwatch passes `stopwatch_limit` (then "stopped").
+    RunRecord play(int level, float throttle, float stopwatch_limit) {
+        RunRecord run;
+        PrefStore::set_int(ProgressKeys::Mode, 0);
+        PrefStore::set_int(ProgressKeys::Level, level);
+        PrefStore::set_int(ProgressKeys::SelectedBus, 0);
+        std::string error;
+        EXPECT_TRUE(scenes.load("Loading", error)) << error;
+        LevelAutopilotWatch watch(level, throttle);
+        world.add_system(&watch);
+        const long frames = static_cast<long>(level_run_bound(level) * 60);
+        for (long n = 0; n < frames && !watch.ended(); ++n) {
+            world.frame(1.0f / 60);
+            observe(level, run);
+            if (watch.result().time > stopwatch_limit) break;
+        }
+        watch.stop();
+        world.remove_system(&watch);
+        run.result = watch.result();
+        return run;
+    }
 
-Outcome drive(int level, float throttle, double limit) {
-    Outcome out;
+private:
+    void observe(int level, RunRecord& run) {
+        Game_Manager* gm = Game_Manager::instance.get();
+        if (!gm || !gm->run_built() || gm->gameOver) return;
+        SceneObject* set = gm->map_SavePoints.at(static_cast<size_t>(level - 1)).get();
+        if (!set) return;
+        Transform& points = set->transform();
+        run.checkpoint_at.resize(points.child_count(), -1);
+        const float now = gm->controls_Panel->timerCounterLevel;
+        // A checkpoint the bus touches switches off.
+        for (size_t i = 0; i < points.child_count(); ++i)
+            if (run.checkpoint_at[i] < 0 && !points.child(i)->object().active_self())
+                run.checkpoint_at[i] = now;
+        Transform& bus = gm->busController->transform();
+        run.worst_tilt = std::max(
+            run.worst_tilt, std::acos(std::clamp(bus.up().y, -1.0f, 1.0f)) * kRadToDeg);
+    }
+
+    LogCapture log;
     engine::World world;
-    DriveOptions o;
-    o.track = "Maps/Level_" + std::to_string(level);
-    o.autopilot = true;
-    o.throttle = throttle;
-    std::string error;
-    EXPECT_TRUE(load_drive_sandbox(world, o, error)) << error;
-    auto* vc = find_object_of_type<VehicleController>();
-    if (!vc) return out;
-    auto& watch = vc->object().add_component<FinishWatch>();
-    engine::LevelInfo info = engine::load_level_info(o.track);
-    out.checkpoint_at.assign(info.checkpoints.size(), -1);
-    Transform& bus = vc->transform();
-    while (world.time() < limit && watch.reached_at < 0) {
-        world.frame(1.0f / 60);
-        Vec3 p = bus.position();
-        out.lowest = std::min(out.lowest, p.y);
-        out.worst_tilt = std::max(
-            out.worst_tilt, std::acos(std::clamp(bus.up().y, -1.0f, 1.0f)) * kRadToDeg);
-        for (size_t i = 0; i < info.checkpoints.size(); ++i)
-            if (out.checkpoint_at[i] < 0 && Vec3::distance(p, info.checkpoints[i].position) < 7)
-                out.checkpoint_at[i] = world.time();
-        if (out.lowest < -40) break;  // fell off: no way back in the sandbox
-    }
-    out.finished = watch.reached_at >= 0;
-    out.time = out.finished ? watch.reached_at : world.time();
-    return out;
-}
+    engine::StoreCommitSystem store_commit;
+    GameStart scenes{world};
+};
+
+float target_time(int level) { return static_cast<float>(Loading::kTargetTimes.at(level - 1)); }
 
 class LevelAutopilot : public ::testing::TestWithParam<int> {};
 class LaterLevelAutopilot : public ::testing::TestWithParam<int> {};
 
-TEST_P(LevelAutopilot, WinsWithin90PercentOfTheTimeLimitPassingCheckpoints15To30SecondsApart) {
+TEST_P(LevelAutopilot, WinsWithin90PercentOfTheTargetTimePassingCheckpoints15To30SecondsApart) {
     const int n = GetParam();
-    const double limit = 0.9 * kTargetTime[n - 1];
-    Outcome r = drive(n, 1.0f, limit);
-    ASSERT_TRUE(r.finished) << "Level_" << n << ": no finish within " << limit << " s";
+    const float limit = 0.9f * target_time(n);
+    LevelRun game;
+    RunRecord r = game.play(n, 1.0f, limit);
+    ASSERT_EQ(r.result.outcome, Outcome::Win) << r.result.line(n) << " (limit " << limit << " s)";
+    EXPECT_LE(r.result.time, limit) << "Level_" << n;
+    EXPECT_GE(r.result.stars, 1);
+    EXPECT_GT(r.result.coins, 0);
     // Ramps, jumps and landings never come near tipping the bus.
     EXPECT_LT(r.worst_tilt, 35) << "Level_" << n;
-    ASSERT_FALSE(r.checkpoint_at.empty());
-    double last = 0;
+    ASSERT_FALSE(r.checkpoint_at.empty()) << "Level_" << n << " has no checkpoints";
+    float last = 0;
     for (size_t i = 0; i < r.checkpoint_at.size(); ++i) {
         ASSERT_GE(r.checkpoint_at[i], 0) << "Level_" << n << ": checkpoint " << i << " missed";
         EXPECT_GE(r.checkpoint_at[i] - last, 15) << "Level_" << n << ": checkpoint " << i;
         EXPECT_LE(r.checkpoint_at[i] - last, 30) << "Level_" << n << ": checkpoint " << i;
         last = r.checkpoint_at[i];
     }
-    EXPECT_LE(r.time - last, 30) << "Level_" << n << ": last checkpoint to the finish";
+    EXPECT_LE(r.result.time - last, 30) << "Level_" << n << ": last checkpoint to the finish";
 }
 
 TEST_P(LaterLevelAutopilot, LostAtHalfThrottle) {
     const int n = GetParam();
-    Outcome r = drive(n, 0.5f, kTargetTime[n - 1]);
-    EXPECT_FALSE(r.finished) << "Level_" << n << " won at half throttle in " << r.time << " s";
+    LevelRun game;
+    RunRecord r = game.play(n, 0.5f, 1e9f);
+    EXPECT_TRUE(r.result.outcome == Outcome::TimeUp || r.result.outcome == Outcome::Crashed)
+        << r.result.line(n);
 }
 
 std::string level_name(const ::testing::TestParamInfo<int>& info) {
     return "Level_" + std::to_string(info.param);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+INSTANTIATE_TEST_SUITE_P(SampleOfLevels, LevelAutopilot, ::testing::Values(1, 12, 23, 34, 45),
+                         level_name);
+INSTANTIATE_TEST_SUITE_P(SampleOfLaterThird, LaterLevelAutopilot, ::testing::Values(31, 45),
+                         level_name);
+#else
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelAutopilot, ::testing::Range(1, 46), level_name);
 // The later third of the levels, 31 to 45.
 INSTANTIATE_TEST_SUITE_P(LaterThird, LaterLevelAutopilot, ::testing::Range(31, 46), level_name);
+#endif
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "app/PlayAutopilot.h"
+#include "scenes/PlayAutopilot.h"
 
 #include <cstdio>
+#include <vector>
 
-#include "app/ScenarioRunner.h"
 #include "engine/assets/AssetLoader.h"
 #include "engine/autopilot/Autopilot.h"
 #include "loading/Loading.h"
@@ -15,7 +15,6 @@
 #include "play/RateUs_Panel.h"
 #include "play/TimeUp_Panel.h"
 
-namespace app {
 namespace {
 
 constexpr float kBoundMargin = 60;  // s beyond the target time before a run counts as stopped
@@ -142,23 +141,3 @@ float level_run_bound(int level) {
     const int target = level >= 1 && level <= Loading::kLevels ? Loading::kTargetTimes[level - 1] : 0;
     return static_cast<float>(target) + kBoundMargin;
 }
-
-int run_level_autopilot(engine::World& world, FrameDriver& driver, int level, float throttle) {
-    LevelAutopilotWatch watch(level, throttle);
-    world.add_system(&watch);
-    const long frames = static_cast<long>(level_run_bound(level) * 60);
-    for (long n = 0; n < frames && !watch.ended(); ++n)
-        if (!driver.step()) break;
-    watch.stop();
-    world.remove_system(&watch);
-    const LevelRunResult& r = watch.result();
-    if (r.outcome == LevelRunResult::Outcome::Failed) {
-        std::fprintf(stderr, "bus_stunt: %s\n", r.error.c_str());
-        return 1;
-    }
-    std::printf("%s\n", r.line(level).c_str());
-    std::fflush(stdout);
-    return 0;
-}
-
-}  // namespace app

@@ -1,13 +1,11 @@
 #pragma once
 // The autopilot in the play scene: the app hands the bus of the running level ("PlayArea") to
 // the engine's autopilot, which drives it with gas, brake and steering on its VehicleController
-// as scripted input does, along the level file's centre line; and a whole level run from the
-// command line (--level N --autopilot) that reports how the run ended.
+// as scripted input does, along the level file's centre line; and the watch of a whole level
+// run (--level N --autopilot) that notes how the run ended.
 #include <string>
 
 #include "engine/runtime/World.h"
-
-namespace app {
 
 // Puts the autopilot on the bus of the level run in progress, driving at `throttle` (0..1).
 // False with `error` when there is no level run (no play scene, an endless run, a run that
@@ -50,16 +48,7 @@ private:
     LevelRunResult result_;
 };
 
-class FrameDriver;
-
 // Game seconds a level run is given before it counts as stopped: the level's target time,
 // the loading screen before it and the win sequence after it, with room to spare.
 float level_run_bound(int level);
 
-// Runs the frames of a level run (already started through "Loading") with `driver` until it
-// ends, or until level_run_bound(level) seconds of frames have passed (then "stopped": a run
-// held by a pause or a panel nobody answers still ends). Prints the result line on standard
-// output; returns 0 for any ending of the run, 1 when the run could not start.
-int run_level_autopilot(engine::World& world, FrameDriver& driver, int level, float throttle);
-
-}  // namespace app
