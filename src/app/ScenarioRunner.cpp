@@ -270,10 +270,11 @@ std::string ScenarioRunner::check_command(const std::vector<std::string>& w) {
         if (what == "scene" || what == "timescale")
             return shape(2, what == "scene" ? "print scene" : "print timescale");
         if (what == "int" || what == "float") return shape(3, "print int|float KEY");
-        if (what == "text" || what == "active" || what == "interactable" || what == "pos")
-            return shape(3, "print text|active|interactable|pos PATH");
+        if (what == "text" || what == "active" || what == "interactable" || what == "pos" ||
+            what == "picture")
+            return shape(3, "print text|active|interactable|pos|picture PATH");
         return "cannot print " + quoted(what) +
-               " (int, float, text, active, interactable, pos, scene, timescale)";
+               " (int, float, text, active, interactable, pos, picture, scene, timescale)";
     } else if (cmd == "screenshot") {
         if (w.size() != 2) return shape(2, "screenshot FILE");
         if (!is_png_name(w[1])) return "a screenshot is a PNG: give a name ending in .png";
@@ -432,6 +433,20 @@ std::string ScenarioRunner::describe(const std::vector<std::string>& w) {
             auto* b = o->get_component<Button>();
             if (!b) fail("\"" + engine::excerpt(w[2]) + "\" is not a button");
             value = b->interactable ? "true" : "false";
+        } else if (what == "picture") {
+            // What the image at PATH shows: its picture's name, or "none" when it is not drawn.
+            std::shared_ptr<Texture> texture;
+            bool drawn = o->active_in_hierarchy();
+            if (auto* raw = o->get_component<RawImage>()) {
+                drawn = drawn && raw->enabled;
+                texture = raw->texture;
+            } else if (auto* image = o->get_component<Image>()) {
+                drawn = drawn && image->enabled;
+                if (image->sprite) texture = image->sprite->texture;
+            } else {
+                fail("\"" + engine::excerpt(w[2]) + "\" has no image");
+            }
+            value = drawn && texture ? texture->source : "none";
         } else {
             Vec3 p = o->transform().position();
             value = "(" + fixed2(p.x) + "," + fixed2(p.y) + "," + fixed2(p.z) + ")";

@@ -11,8 +11,9 @@
 //   drag DX DY SECONDS      one finger from the screen centre, DX DY pixels (y up), real time
 //   load SCENE              loads a scene (it replaces the current one after this frame)
 //   set int|float KEY VALUE writes the store
-//   print int|float KEY, print text|active|interactable|pos PATH, print scene|timescale
-//                           one line NAME=VALUE on the output
+//   print int|float KEY, print text|active|interactable|pos|picture PATH, print
+//                           scene|timescale: one line NAME=VALUE on the output ("picture":
+//                           the name of what the image shows, "none" when it is not drawn)
 //   expect WHAT ... = VALUE what `print WHAT ...` would print must have VALUE after its "=";
 //                           otherwise the script stops with both values and status 1
 //   drive FILE              the player's bus follows a file of timed gas/brake/steer/gear

@@ -129,6 +129,9 @@ void build_level_list(const std::vector<SceneObject*>& roots) {
     }
     const auto empty_star = menu_textures::star({0.3f, 0.33f, 0.38f, 1}, {0.55f, 0.58f, 0.62f, 1});
     const auto full_star = menu_textures::star(kGold, {0.75f, 0.45f, 0.05f, 1});
+    // Named apart, so that what a star button shows can be told from its picture.
+    empty_star->source = "menu:star-empty";
+    full_star->source = "menu:star-full";
     const auto lock = menu_textures::padlock({1, 1, 1, 1});
     list->levelScript.clear();
     for (int n = 1; n <= kLevels; ++n) {

@@ -1,6 +1,8 @@
 // The command line, parsed in process and through the program itself.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -56,6 +58,18 @@ TEST(Options, ParsesTheAutopilotAndItsThrottle) {
     app::Options plain;
     ASSERT_TRUE(parse({"--autopilot"}, plain, error));
     EXPECT_FLOAT_EQ(plain.throttle, 1.0f);
+}
+
+TEST(Options, TheLevelAutopilotAndAScriptDoNotDriveTogether) {
+    const std::string script = std::string(BUS_SOURCE_DIR) + "/tests/scenarios/menus.txt";
+    app::Options o;
+    std::string error;
+    EXPECT_FALSE(parse({"--level", "2", "--autopilot", "--script", script.c_str()}, o, error));
+    EXPECT_NE(error.find("\"autopilot on\""), std::string::npos) << error;
+    app::Options level;
+    ASSERT_TRUE(parse({"--level", "2", "--autopilot", "--throttle", "0.5"}, level, error)) << error;
+    EXPECT_EQ(level.level, 2);
+    EXPECT_TRUE(level.autopilot);
 }
 
 TEST(Options, RejectsWhatCannotWork) {
@@ -195,6 +209,32 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
             EXPECT_LT(out.size(), 600u);
         }
     }
+}
+
+// The autopilot plays the real run of a level and says in one line how it ended; a level
+// whose track cannot load ends the program with status 1 and no result line.
+TEST(Program, TheAutopilotPlaysALevelRunAndPrintsOneResultLine) {
+    Scratch s;
+    std::string out;
+    ASSERT_EQ(run_program("--headless --data-dir " + s.str() + "/data --level 1 --autopilot", out), 0)
+        << out;
+    std::vector<std::string> results;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("result=") != std::string::npos) results.push_back(line);
+    ASSERT_EQ(results.size(), 1u) << out;
+    EXPECT_EQ(results[0].rfind("level=1 result=win time=", 0), 0u) << results[0];
+    EXPECT_NE(results[0].find(" stars=3 coins=250"), std::string::npos) << results[0];
+
+    std::filesystem::copy(BUS_ASSET_DIR, s.dir / "assets", std::filesystem::copy_options::recursive);
+    s.write("assets/Maps/Level_2.json", "{\"root\": 3}");
+    EXPECT_EQ(run_program("--headless --data-dir " + s.str() + "/data --assets " + s.str() +
+                              "/assets --level 2 --autopilot",
+                          out),
+              1)
+        << out;
+    EXPECT_EQ(out.find("result="), std::string::npos) << out;
+    EXPECT_NE(out.find("level 2: the run could not be built"), std::string::npos) << out;
 }
 
 TEST(Program, WritesHeldBackByALockAreReportedAtExit) {

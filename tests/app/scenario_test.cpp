@@ -10,6 +10,7 @@
 #include "platform/Input.h"
 #include "platform/PrefStore.h"
 #include "platform/Time.h"
+#include "platform/Ui.h"
 
 namespace {
 
@@ -123,12 +124,17 @@ TEST_F(ScenarioTest, BadLinesStopTheScriptWithTheirLineNumber) {
         {"set int Coins lots", "bad integer \"lots\"", true},
         {"print colour Canvas", "cannot print \"colour\"", true},
         {"realtime maybe", "expected \"realtime on\" or \"realtime off\"", true},
+        {"autopilot maybe", "expected \"autopilot on\" or \"autopilot off\"", true},
+        {"print picture", "expected \"print text|active|interactable|pos|picture PATH\"", true},
         {"click \"Canvas/Play", "a quote is not closed", true},
         {"screenshot shot.bmp", "a screenshot is a PNG", true},
         {"click Canvas/Nope", "no object at \"Canvas/Nope\"", false},
         {"click Canvas/Cover", "\"Canvas/Cover\" is not a button", false},
         {"load Nowhere", "no scene named \"Nowhere\"", false},
         {"print text Canvas", "\"Canvas\" has no text label", false},
+        {"print picture Canvas", "\"Canvas\" has no image", false},
+        {"autopilot on", "there is no level run to drive", false},
+        {"autopilot off", "the bus has no autopilot to take off", false},
         {"screenshot shot.png", "screenshot needs a window", false},
     };
     for (const Case& c : cases) {
@@ -190,3 +196,23 @@ TEST_F(ScenarioTest, AWaitThatGameTimeCannotEndStopsInsteadOfHanging) {
 }
 
 }  // namespace
+
+TEST_F(ScenarioTest, PictureNamesWhatAnImageShowsAndNoneWhenItIsNotDrawn) {
+    auto texture = std::make_shared<Texture>();
+    texture->source = "menu:star-full";
+    SceneObject* shown = SceneObject::create("Shown").get();
+    shown->add_component<RawImage>().texture = texture;
+    SceneObject* off = SceneObject::create("Off").get();
+    auto& off_image = off->add_component<RawImage>();
+    off_image.texture = texture;
+    off_image.enabled = false;
+    SceneObject* hidden = SceneObject::create("Hidden").get();
+    hidden->add_component<RawImage>().texture = texture;
+    hidden->set_active(false);
+    SceneObject::create("Bare").get()->add_component<Image>();
+    EXPECT_EQ(run("print picture Shown\nprint picture Off\nprint picture Hidden\nprint picture Bare\n"), 0)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              "picture Shown=menu:star-full\npicture Off=none\npicture Hidden=none\n"
+              "picture Bare=none\n");
+}
