@@ -2,7 +2,8 @@
 // choice stored as the menus store it, "Loading", then "PlayArea") and wins it well within the
 // level's target time, upright over every ramp and jump, passing every checkpoint 15 to 30 s
 // of driving apart.
-// And the later levels are no stroll: at half throttle the autopilot loses them (the time runs
+// Thrown off the road, the bus is put back at its checkpoint and the autopilot drives on from
+// there. And the later levels are no stroll: at half throttle the autopilot loses them (the time runs
 // out or the bus crashes).
 //
 // A level's run takes several seconds of processor time in the debug build and several times
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@
 #include "platform/PrefStore.h"
 #include "platform/Vehicle.h"
 #include "play/Controls_Panel.h"
+#include "play/CarDrive.h"
+#include "play/Crashed_Panel.h"
 #include "play/Game_Manager.h"
 #include "progress/ProgressKeys.h"
 #include "scenes/GameStart.h"
@@ -47,6 +51,9 @@ public:
     }
     ~LevelRun() { world.remove_system(&store_commit); }
 
+    // Called once per frame of the run with the play scene's manager (a test's interference).
+    std::function<void(Game_Manager&)> meddle;
+
     // Plays level `level` with bus 0 at `throttle` until the run ends, or until the level
     // stopwatch passes `stopwatch_limit` (then "stopped").
     RunRecord play(int level, float throttle, float stopwatch_limit) {
@@ -62,6 +69,7 @@ public:
         for (long n = 0; n < frames && !watch.ended(); ++n) {
             world.frame(1.0f / 60);
             observe(level, run);
+            if (Game_Manager* gm = Game_Manager::instance.get(); gm && meddle) meddle(*gm);
             if (watch.result().time > stopwatch_limit) break;
         }
         watch.stop();
@@ -127,6 +135,35 @@ TEST_P(LaterLevelAutopilot, LostAtHalfThrottle) {
     RunRecord r = game.play(n, 0.5f, 1e9f);
     EXPECT_TRUE(r.result.outcome == Outcome::TimeUp || r.result.outcome == Outcome::Crashed)
         << r.result.line(n);
+}
+
+// A fall far from where the autopilot last was: 10 s past the first checkpoint the bus is
+// thrown off the road; the free respawn puts it back at that checkpoint, well behind, and the
+// autopilot finds its place there and still wins.
+TEST(LevelAutopilotRespawn, FindsItsPlaceAgainAfterAFreeRespawnAndStillWins) {
+    const int n = 6;
+    LevelRun game;
+    float thrown_at = -1, passed_at = -1;
+    int free_respawns = -1;  // at the start of the run
+    game.meddle = [&](Game_Manager& gm) {
+        if (free_respawns < 0 && gm.crashed_Panel) free_respawns = gm.crashed_Panel->crashed;
+        if (thrown_at >= 0 || gm.gameOver || !gm.run_built()) return;
+        Transform& points = gm.map_SavePoints.at(n - 1)->transform();
+        if (points.child_count() == 0 || points.child(0)->object().active_self()) return;
+        const float now = gm.controls_Panel->timerCounterLevel;
+        if (passed_at < 0) passed_at = now;
+        if (now - passed_at < 10) return;
+        Transform& bus = gm.busController->transform();
+        bus.set_position(bus.position() + bus.right() * 40.0f + Vec3{0, -10, 0});
+        thrown_at = now;
+    };
+    RunRecord r = game.play(n, 1.0f, target_time(n));
+    ASSERT_GE(thrown_at, 0) << "the bus never passed the first checkpoint";
+    ASSERT_EQ(r.result.outcome, Outcome::Win) << r.result.line(n);
+    EXPECT_GT(r.result.time, thrown_at + CarDrive::kFallSeconds);
+    Game_Manager* gm = Game_Manager::instance.get();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->crashed_Panel->crashed, free_respawns - 1) << "one free respawn, no other fall";
 }
 
 std::string level_name(const ::testing::TestParamInfo<int>& info) {
