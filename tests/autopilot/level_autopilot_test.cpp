@@ -3,8 +3,8 @@
 // level's target time, upright over every ramp and jump, passing every checkpoint 15 to 30 s
 // of driving apart.
 // Thrown off the road, the bus is put back at its checkpoint and the autopilot drives on from
-// there. And the later levels are no stroll: at half throttle the autopilot loses them (the time runs
-// out or the bus crashes).
+// there. And the later levels are no stroll: at half throttle the autopilot loses them (the
+// time runs out or the bus crashes).
 //
 // A level's run takes several seconds of processor time in the debug build and several times
 // that with the address sanitizer, so the sanitizer build plays a sample of the levels (the
