@@ -162,7 +162,8 @@ int run_headless(const Options& o, engine::World& world, const SandboxKeys& keys
         return runner.run();
     }
     // A level run driven by the autopilot ends with the run: won, timed out or crashed.
-    if (o.autopilot && o.level > 0) return run_level_autopilot(world, driver, o.level, o.throttle);
+    if (o.autopilot && o.level > 0 && !o.drive)
+        return run_level_autopilot(world, driver, o.level, o.throttle);
     frontend::FrameStats stats(static_cast<size_t>(std::max(600, o.frames)));
     double start = Time::time();
     for (int n = 0; !limit_reached(o, n, start) && !keys.quit_requested(); ++n) {
@@ -248,7 +249,7 @@ int run_windowed(const Options& o, engine::World& world, frontend::Window& windo
 
     // In the window the autopilot drives the level run; the game goes on after it ends.
     LevelAutopilotWatch pilot_watch(o.level, o.throttle);
-    const bool level_pilot = o.autopilot && o.level > 0;
+    const bool level_pilot = o.autopilot && o.level > 0 && !o.drive;
     if (level_pilot) world.add_system(&pilot_watch);
 
     int status = 0;
