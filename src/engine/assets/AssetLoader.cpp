@@ -143,7 +143,7 @@ Vec3 non_negative(Vec3 v, const std::string& ptr) {
 
 // --- the parsed template ---
 
-struct ShapeSpec {
+struct ShapeDef {
     RenderShapeKind kind = RenderShapeKind::Box;
     Vec3 size{1, 1, 1};
     Vec3 offset{};
@@ -153,7 +153,7 @@ struct ShapeSpec {
     bool cast_shadows = true;
 };
 
-struct ColliderSpec {
+struct ColliderDef {
     ColliderShape shape = ColliderShape::Box;
     Vec3 size{1, 1, 1}, center{};
     float radius = 0.5f, height = 2.0f, friction = 0.8f;
@@ -161,13 +161,13 @@ struct ColliderSpec {
     bool trigger = false, enabled = true;
 };
 
-struct BodySpec {
+struct BodyDef {
     float mass = 1, drag = 0, angular_drag = 0.05f;
     bool kinematic = false, gravity = true;
     Vec3 center_of_mass{};
 };
 
-struct WheelSpec {
+struct WheelDef {
     float radius = 0.5f, suspension = 0.3f;
 };
 
@@ -178,18 +178,18 @@ struct BehaviourEntry {
     std::string class_pointer;  // of the class name
 };
 
-struct RectSpec {
+struct RectDef {
     Vec2 size{100, 100}, pivot{0.5f, 0.5f}, anchor_min{0.5f, 0.5f}, anchor_max{0.5f, 0.5f};
     Vec2 position{};
 };
 
-struct CanvasSpec {
+struct CanvasDef {
     Vec2 reference_resolution{1280, 720};
     float match = 0.5f;
     int sort_order = 0;
 };
 
-struct TextSpec {
+struct TextDef {
     std::string text;
     int font_size = 28;
     Color color{1, 1, 1, 1};
@@ -198,7 +198,7 @@ struct TextSpec {
 };
 
 // An image or a raw image.
-struct ImageSpec {
+struct ImageDef {
     Color color{1, 1, 1, 1};
     std::shared_ptr<Texture> texture;
     bool filled = false;
@@ -207,61 +207,61 @@ struct ImageSpec {
 };
 
 // "<path>:<Class>.<Operation>" with its optional argument.
-struct BindingSpec {
+struct BindingDef {
     std::string path, cls, operation, pointer;
     OpArg arg;
 };
 
-struct ButtonSpec {
+struct ButtonDef {
     bool interactable = true;
-    std::vector<BindingSpec> on_click;
+    std::vector<BindingDef> on_click;
 };
 
-struct AnimationSpec {
+struct AnimationDef {
     std::vector<AnimationClip> clips;
     std::string default_clip;
     bool play_automatically = true;
 };
 
-struct AudioSourceSpec {
+struct AudioSourceDef {
     std::string clip;
     float length = 1, volume = 1, pitch = 1;
     bool loop = false, play_automatically = false;
 };
 
-struct CameraSpec {
+struct CameraDef {
     float field_of_view = 60, near_clip = 0.3f, far_clip = 1500;
     int depth = 0;
     Color background{0.55f, 0.75f, 0.95f, 1};
 };
 
-struct LightSpec {
+struct LightDef {
     Color color{1, 0.97f, 0.9f, 1};
     float intensity = 1;
 };
 
-struct NodeSpec {
+struct NodeData {
     std::string name, tag = "Untagged", pointer;
-    std::optional<RectSpec> rect;
-    std::optional<CanvasSpec> canvas;
-    std::optional<TextSpec> text;
-    std::optional<ImageSpec> image, raw_image;
-    std::optional<ButtonSpec> button;
-    std::optional<AnimationSpec> animation;
-    std::optional<AudioSourceSpec> audio_source;
-    std::optional<CameraSpec> camera;
-    std::optional<LightSpec> light;
+    std::optional<RectDef> rect;
+    std::optional<CanvasDef> canvas;
+    std::optional<TextDef> text;
+    std::optional<ImageDef> image, raw_image;
+    std::optional<ButtonDef> button;
+    std::optional<AnimationDef> animation;
+    std::optional<AudioSourceDef> audio_source;
+    std::optional<CameraDef> camera;
+    std::optional<LightDef> light;
     bool audio_listener = false;
     bool active = true;
     int layer = 0;
     Vec3 position{}, rotation{}, scale{1, 1, 1};
-    std::optional<ShapeSpec> shape;
-    std::optional<ColliderSpec> collider;
-    std::optional<BodySpec> body;
-    std::optional<WheelSpec> wheel;
+    std::optional<ShapeDef> shape;
+    std::optional<ColliderDef> collider;
+    std::optional<BodyDef> body;
+    std::optional<WheelDef> wheel;
     std::optional<ParticleEffect> particles;
     std::vector<BehaviourEntry> behaviours;
-    std::vector<NodeSpec> children;
+    std::vector<NodeData> children;
 };
 
 }  // namespace
@@ -296,8 +296,8 @@ struct AssetLoader::TextureCache {
 
 struct AssetLoader::Template {
     std::string path, file;
-    NodeSpec root;                // a template's one root
-    std::vector<NodeSpec> roots;  // a scene file's roots
+    NodeData root;                // a template's one root
+    std::vector<NodeData> roots;  // a scene file's roots
     bool is_scene = false;
     std::map<std::string, std::shared_ptr<Material>> materials;
     LevelInfo level;
@@ -376,7 +376,7 @@ private:
     size_t objects_ = 0, dynamic_bodies_ = 0;
 
     // The walk recurses once per level of objects, so the depth is bounded before each step.
-    void node(const json& j, const std::string& p, NodeSpec& n, size_t depth) {
+    void node(const json& j, const std::string& p, NodeData& n, size_t depth) {
         if (depth > AssetLimits::kMaxObjectDepth)
             throw DataError{p, "objects nested more than " +
                                    std::to_string(AssetLimits::kMaxObjectDepth) + " levels deep"};
@@ -475,9 +475,9 @@ private:
         return v;
     }
 
-    RectSpec rect(const json& j, const std::string& p) {
+    RectDef rect(const json& j, const std::string& p) {
         check_keys(j, p, {"size", "pivot", "anchor_min", "anchor_max", "position"});
-        RectSpec r;
+        RectDef r;
         if (j.contains("size")) r.size = read_vec2(j["size"], at(p, "size"));
         if (j.contains("pivot")) r.pivot = read_vec2(j["pivot"], at(p, "pivot"));
         if (j.contains("anchor_min")) r.anchor_min = read_vec2(j["anchor_min"], at(p, "anchor_min"));
@@ -486,9 +486,9 @@ private:
         return r;
     }
 
-    CanvasSpec canvas(const json& j, const std::string& p) {
+    CanvasDef canvas(const json& j, const std::string& p) {
         check_keys(j, p, {"reference_resolution", "match", "sort_order"});
-        CanvasSpec c;
+        CanvasDef c;
         if (j.contains("reference_resolution")) {
             std::string rp = at(p, "reference_resolution");
             c.reference_resolution = read_vec2(j["reference_resolution"], rp);
@@ -500,9 +500,9 @@ private:
         return c;
     }
 
-    TextSpec text(const json& j, const std::string& p) {
+    TextDef text(const json& j, const std::string& p) {
         check_keys(j, p, {"text", "font_size", "color", "alignment", "bold"});
-        TextSpec t;
+        TextDef t;
         if (j.contains("text")) t.text = read_string(j["text"], at(p, "text"));
         if (j.contains("font_size")) {
             t.font_size = read_int(j["font_size"], at(p, "font_size"));
@@ -528,12 +528,12 @@ private:
         return t;
     }
 
-    ImageSpec image(const json& j, const std::string& p, bool sprite_image) {
+    ImageDef image(const json& j, const std::string& p, bool sprite_image) {
         if (sprite_image)
             check_keys(j, p, {"color", "texture", "type", "fill", "raycast_target"});
         else
             check_keys(j, p, {"color", "texture", "raycast_target"});
-        ImageSpec im;
+        ImageDef im;
         if (j.contains("color")) im.color = read_color(j["color"], at(p, "color"));
         if (j.contains("raycast_target"))
             im.raycast_target = read_bool(j["raycast_target"], at(p, "raycast_target"));
@@ -560,9 +560,9 @@ private:
         throw DataError{p, "an argument is true or false, a number or a string, not " + type_name(j)};
     }
 
-    ButtonSpec button(const json& j, const std::string& p) {
+    ButtonDef button(const json& j, const std::string& p) {
         check_keys(j, p, {"interactable", "on_click"});
-        ButtonSpec b;
+        ButtonDef b;
         if (j.contains("interactable"))
             b.interactable = read_bool(j["interactable"], at(p, "interactable"));
         if (!j.contains("on_click")) return b;
@@ -571,7 +571,7 @@ private:
         if (!list.is_array()) throw DataError{lp, "expected an array, got " + type_name(list)};
         for (size_t i = 0; i < list.size(); ++i) {
             std::string ip = at(lp, i);
-            BindingSpec bs;
+            BindingDef bs;
             bs.pointer = ip;
             std::string call;
             if (list[i].is_object()) {
@@ -597,9 +597,9 @@ private:
         return b;
     }
 
-    AnimationSpec animation(const json& j, const std::string& p) {
+    AnimationDef animation(const json& j, const std::string& p) {
         check_keys(j, p, {"clips", "default_clip", "play_automatically"});
-        AnimationSpec a;
+        AnimationDef a;
         if (j.contains("play_automatically"))
             a.play_automatically = read_bool(j["play_automatically"], at(p, "play_automatically"));
         if (!j.contains("clips")) throw DataError{p, "an animation needs \"clips\""};
@@ -661,9 +661,9 @@ private:
         return c;
     }
 
-    AudioSourceSpec audio_source(const json& j, const std::string& p) {
+    AudioSourceDef audio_source(const json& j, const std::string& p) {
         check_keys(j, p, {"clip", "length", "loop", "volume", "pitch", "play_automatically"});
-        AudioSourceSpec a;
+        AudioSourceDef a;
         if (!j.contains("clip")) throw DataError{p, "an audio source needs a \"clip\" name"};
         a.clip = read_string(j["clip"], at(p, "clip"));
         if (j.contains("length"))
@@ -678,9 +678,9 @@ private:
         return a;
     }
 
-    CameraSpec camera(const json& j, const std::string& p) {
+    CameraDef camera(const json& j, const std::string& p) {
         check_keys(j, p, {"field_of_view", "near", "far", "depth", "background"});
-        CameraSpec c;
+        CameraDef c;
         if (j.contains("field_of_view"))
             c.field_of_view = positive(read_number(j["field_of_view"], at(p, "field_of_view")),
                                        at(p, "field_of_view"));
@@ -692,19 +692,19 @@ private:
         return c;
     }
 
-    LightSpec light(const json& j, const std::string& p) {
+    LightDef light(const json& j, const std::string& p) {
         check_keys(j, p, {"color", "intensity"});
-        LightSpec l;
+        LightDef l;
         if (j.contains("color")) l.color = read_color(j["color"], at(p, "color"));
         if (j.contains("intensity"))
             l.intensity = non_negative(read_number(j["intensity"], at(p, "intensity")), at(p, "intensity"));
         return l;
     }
 
-    ShapeSpec shape(const json& j, const std::string& p) {
+    ShapeDef shape(const json& j, const std::string& p) {
         check_keys(j, p,
                    {"kind", "size", "offset", "color", "emission", "material", "cast_shadows"});
-        ShapeSpec s;
+        ShapeDef s;
         std::string kind = j.contains("kind") ? read_string(j["kind"], at(p, "kind")) : "box";
         if (kind == "box")
             s.kind = RenderShapeKind::Box;
@@ -733,11 +733,11 @@ private:
         return s;
     }
 
-    ColliderSpec collider(const json& j, const std::string& p) {
+    ColliderDef collider(const json& j, const std::string& p) {
         check_keys(j, p,
                    {"shape", "size", "center", "radius", "height", "direction", "trigger",
                     "enabled", "friction"});
-        ColliderSpec c;
+        ColliderDef c;
         std::string shape = j.contains("shape") ? read_string(j["shape"], at(p, "shape")) : "box";
         if (shape == "box")
             c.shape = ColliderShape::Box;
@@ -769,10 +769,10 @@ private:
         return c;
     }
 
-    BodySpec body(const json& j, const std::string& p) {
+    BodyDef body(const json& j, const std::string& p) {
         check_keys(j, p,
                    {"mass", "kinematic", "gravity", "drag", "angular_drag", "center_of_mass"});
-        BodySpec b;
+        BodyDef b;
         if (j.contains("mass"))
             b.mass = positive(read_number(j["mass"], at(p, "mass")), at(p, "mass"));
         if (j.contains("kinematic")) b.kinematic = read_bool(j["kinematic"], at(p, "kinematic"));
@@ -787,9 +787,9 @@ private:
         return b;
     }
 
-    WheelSpec wheel(const json& j, const std::string& p) {
+    WheelDef wheel(const json& j, const std::string& p) {
         check_keys(j, p, {"radius", "suspension"});
-        WheelSpec w;
+        WheelDef w;
         if (j.contains("radius"))
             w.radius = positive(read_number(j["radius"], at(p, "radius")), at(p, "radius"));
         if (j.contains("suspension"))
@@ -997,7 +997,7 @@ private:
 };
 
 // The UI, animation and audio components of an object (its rectangle first).
-void build_ui(const NodeSpec& n, SceneObject& o) {
+void build_ui(const NodeData& n, SceneObject& o) {
     if (n.rect) {
         auto& rt = o.add_component<RectTransform>();
         rt.size_delta = n.rect->size;
@@ -1056,7 +1056,7 @@ void build_ui(const NodeSpec& n, SceneObject& o) {
     if (n.audio_listener) o.add_component<AudioListener>();
 }
 
-SceneObject* build(const NodeSpec& n, Transform* parent, const AssetLoader::Template& t) {
+SceneObject* build(const NodeData& n, Transform* parent, const AssetLoader::Template& t) {
     SceneObject* o = SceneObject::create(n.name, parent).get();
     // Inactive before anything is attached, so that nothing of it starts.
     if (!n.active) o->set_active(false);
@@ -1120,26 +1120,26 @@ SceneObject* build(const NodeSpec& n, Transform* parent, const AssetLoader::Temp
         l.intensity = n.light->intensity;
     }
     build_ui(n, *o);
-    for (const NodeSpec& c : n.children) build(c, &tr, t);
+    for (const NodeData& c : n.children) build(c, &tr, t);
     return o;
 }
 
 // Classes are looked up when a copy is made (or checked), not when the file is read, so that a
 // level's checkpoints and reward can be read before the game's classes are registered.
-bool find_unknown_class(const NodeSpec& n, DataError& out);
+bool find_unknown_class(const NodeData& n, DataError& out);
 bool find_unknown_class(const AssetLoader::Template& t, DataError& out) {
     if (!t.is_scene) return find_unknown_class(t.root, out);
-    for (const NodeSpec& n : t.roots)
+    for (const NodeData& n : t.roots)
         if (find_unknown_class(n, out)) return true;
     return false;
 }
-bool find_unknown_class(const NodeSpec& n, DataError& out) {
+bool find_unknown_class(const NodeData& n, DataError& out) {
     for (const BehaviourEntry& b : n.behaviours)
         if (!BehaviourRegistry::find(b.cls)) {
             out = {b.class_pointer, "unknown behaviour class \"" + excerpt(b.cls) + "\""};
             return true;
         }
-    for (const NodeSpec& c : n.children)
+    for (const NodeData& c : n.children)
         if (find_unknown_class(c, out)) return true;
     return false;
 }
@@ -1153,7 +1153,7 @@ struct PendingFields {
 };
 
 // Step one: attaches every behaviour of two-step classes, so fields may refer to any of them.
-void create_behaviours(const NodeSpec& n, SceneObject& o, std::vector<PendingFields>& pending,
+void create_behaviours(const NodeData& n, SceneObject& o, std::vector<PendingFields>& pending,
                        std::vector<DataError>& errors) {
     for (const BehaviourEntry& b : n.behaviours) {
         const BehaviourRegistry::Entry* cls = BehaviourRegistry::find(b.cls);
@@ -1168,11 +1168,11 @@ void create_behaviours(const NodeSpec& n, SceneObject& o, std::vector<PendingFie
 }
 
 // Step three: binds the buttons' click handlers to the operations they name.
-void bind_buttons(const NodeSpec& n, SceneObject& o, const std::vector<SceneObject*>& roots,
+void bind_buttons(const NodeData& n, SceneObject& o, const std::vector<SceneObject*>& roots,
                   bool scene, std::vector<DataError>& errors) {
     if (n.button) {
         Button* button = o.get_component<Button>();
-        for (const BindingSpec& bs : n.button->on_click) {
+        for (const BindingDef& bs : n.button->on_click) {
             SceneObject* target = JsonFieldReader::resolve_path(roots, scene, bs.path);
             if (!target) {
                 errors.push_back({bs.pointer, "no object \"" + excerpt(bs.path) + "\" in this file"});
@@ -1203,11 +1203,11 @@ void bind_buttons(const NodeSpec& n, SceneObject& o, const std::vector<SceneObje
 
 // Attaches the behaviours of the whole copy once every object exists, then reads their fields
 // and binds the buttons.
-void attach_behaviours(const std::vector<const NodeSpec*>& specs,
+void attach_behaviours(const std::vector<const NodeData*>& node_data,
                        const std::vector<SceneObject*>& roots, const AssetLoader::Template& t,
                        AssetLoader::TextureCache& textures, std::vector<DataError>& errors) {
     std::vector<PendingFields> pending;
-    for (size_t i = 0; i < specs.size(); ++i) create_behaviours(*specs[i], *roots[i], pending, errors);
+    for (size_t i = 0; i < node_data.size(); ++i) create_behaviours(*node_data[i], *roots[i], pending, errors);
     for (const PendingFields& p : pending) {
         JsonFieldReader reader(*p.entry, roots, t, textures);
         if (p.behaviour) {
@@ -1218,7 +1218,7 @@ void attach_behaviours(const std::vector<const NodeSpec*>& specs,
         reader.check_unread();
         errors.insert(errors.end(), reader.errors().begin(), reader.errors().end());
     }
-    for (size_t i = 0; i < specs.size(); ++i) bind_buttons(*specs[i], *roots[i], roots, t.is_scene, errors);
+    for (size_t i = 0; i < node_data.size(); ++i) bind_buttons(*node_data[i], *roots[i], roots, t.is_scene, errors);
 }
 
 enum class ReadResult { Ok, Missing, TooLarge };
@@ -1423,21 +1423,21 @@ bool AssetLoader::copy(const std::string& path, bool scene, std::vector<SceneObj
     World* world = World::current_or_null();
     if (!world) return fail(t->file + ": no world to create the copy in");
 
-    std::vector<const NodeSpec*> specs;
+    std::vector<const NodeData*> node_data;
     if (scene)
-        for (const NodeSpec& n : t->roots) specs.push_back(&n);
+        for (const NodeData& n : t->roots) node_data.push_back(&n);
     else
-        specs.push_back(&t->root);
+        node_data.push_back(&t->root);
     // The batch makes every behaviour's creation step wait until all fields are set; it closes
     // before returning, so the copy's creation steps have run when the caller gets it.
     world->begin_creation_batch();
     std::vector<DataError> errors;
     try {
-        for (const NodeSpec* n : specs) roots.push_back(build(*n, nullptr, *t));
-        attach_behaviours(specs, roots, *t, *textures_, errors);
+        for (const NodeData* n : node_data) roots.push_back(build(*n, nullptr, *t));
+        attach_behaviours(node_data, roots, *t, *textures_, errors);
         if (errors.empty() && after_build) after_build(roots);
     } catch (const std::exception& e) {
-        errors.push_back({specs.front()->pointer, std::string("creating the copy failed: ") + e.what()});
+        errors.push_back({node_data.front()->pointer, std::string("creating the copy failed: ") + e.what()});
     }
     if (!errors.empty()) {
         // Nothing of a bad copy may start: deactivate it before the batch closes, then drop it.
