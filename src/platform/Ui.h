@@ -10,10 +10,75 @@
 #include "platform/Behaviour.h"
 #include "platform/SceneObject.h"
 
-// Pixels in RGBA8, from a file, the network or a solid colour.
+// The bytes of a texture, RGBA8, rows from the top. A picture drawn in code may be given as a
+// generator instead of bytes: it runs on the first access to the bytes (the renderer's upload,
+// a read by the game), so a picture that is never shown or read is never drawn. Read like a
+// byte vector.
+class PixelBytes {
+public:
+    using Generator = std::function<void(std::vector<uint8_t>& out)>;
+    using value_type = uint8_t;
+    using iterator = std::vector<uint8_t>::iterator;
+    using const_iterator = std::vector<uint8_t>::const_iterator;
+
+    PixelBytes() = default;
+    PixelBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    PixelBytes& operator=(std::vector<uint8_t> bytes) {
+        make_ = nullptr;
+        bytes_ = std::move(bytes);
+        return *this;
+    }
+    // Drops the bytes held; `make` fills them when they are first read.
+    void generate_with(Generator make) {
+        bytes_.clear();
+        make_ = std::move(make);
+    }
+    // False while a generator waits to run.
+    bool generated() const { return !make_; }
+
+    std::vector<uint8_t>& bytes() {
+        ready();
+        return bytes_;
+    }
+    const std::vector<uint8_t>& bytes() const {
+        ready();
+        return bytes_;
+    }
+    operator const std::vector<uint8_t>&() const { return bytes(); }
+    size_t size() const { return bytes().size(); }
+    bool empty() const { return bytes().empty(); }
+    uint8_t* data() { return bytes().data(); }
+    const uint8_t* data() const { return bytes().data(); }
+    uint8_t& operator[](size_t i) { return bytes()[i]; }
+    const uint8_t& operator[](size_t i) const { return bytes()[i]; }
+    iterator begin() { return bytes().begin(); }
+    iterator end() { return bytes().end(); }
+    const_iterator begin() const { return bytes().begin(); }
+    const_iterator end() const { return bytes().end(); }
+    void resize(size_t n) { bytes().resize(n); }
+    template <class It>
+    void assign(It first, It last) {
+        make_ = nullptr;
+        bytes_.assign(first, last);
+    }
+    friend bool operator==(const PixelBytes& a, const PixelBytes& b) { return a.bytes() == b.bytes(); }
+    friend bool operator==(const PixelBytes& a, const std::vector<uint8_t>& b) { return a.bytes() == b; }
+
+private:
+    void ready() const {
+        if (!make_) return;
+        Generator make = std::move(make_);
+        make_ = nullptr;
+        make(bytes_);
+    }
+    mutable std::vector<uint8_t> bytes_;
+    mutable Generator make_;
+};
+
+// Pixels in RGBA8, from a file, the network, a solid colour or a picture drawn in code.
 struct Texture {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
+    PixelBytes rgba;
     std::string source;  // file path or address, for diagnostics
     uint64_t version = 0;  // bumped when the pixels change (the front end re-uploads)
     static std::shared_ptr<Texture> solid(Color c, int w = 4, int h = 4);

@@ -1,6 +1,8 @@
 #pragma once
-// The menu scene's small pictures, drawn once in code: stars, a padlock, a rounded panel shape
-// and the sound-level bars. White shapes are tinted by the image colour where that suits.
+// The menu scene's small pictures, drawn in code: stars, a padlock, a rounded panel shape and
+// the sound-level bars. White shapes are tinted by the image colour where that suits. Each
+// distinct picture is one shared texture, and its pixels are drawn when they are first read
+// (the renderer's upload), so a run that shows nothing draws none of them.
 #include <memory>
 
 #include "platform/Math.h"
