@@ -2,11 +2,14 @@
 // behaviours, the HUD, the panels, physics and the store committing every frame), driven by
 // the recorded drive of the scenario "level_won" from the spawn to the end of the win
 // sequence, reported as simulated seconds per wall-clock second; and the load of "PlayArea"
-// for the largest level file, with the files already read and for the first time.
+// for the largest level file, with the files already read, for the first time, and for the
+// first time after the "Loading" screen as the program shows it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -152,6 +155,46 @@ void BM_FirstLoadPlayAreaLargestLevel(benchmark::State& state) {
     state.SetLabel("Maps/Level_" + std::to_string(level));
 }
 BENCHMARK(BM_FirstLoadPlayAreaLargestLevel)->Unit(benchmark::kMillisecond);
+
+// The first load of a run as the program reaches it: every cache empty, then the "Loading"
+// screen for its 3 s, its frames paced at 60 a second of real time as in a window (the level
+// files are read in the background meanwhile), then the play scene. Timed: the frame that
+// builds the play scene and the next (scene begin of every object), as one figure.
+void BM_FirstLoadPlayAreaAfterLoadingScreen(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    GameWorld g;
+    const int level = largest_level();
+    PrefStore::set_int("Mode", 0);
+    PrefStore::set_int("Level", level);
+    for (auto _ : state) {
+        g.world.load_now("Empty");
+        g.loader.clear_cache();
+        forget_level_infos();
+        g.world.load_now("Loading");
+        auto next = Clock::now();
+        double built = -1;
+        for (int f = 0; f < 600 && built < 0; ++f) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            const auto start = Clock::now();
+            g.world.frame(kFrame);
+            if (g.world.scene_name() == "PlayArea") {
+                g.world.frame(kFrame);
+                built = std::chrono::duration<double>(Clock::now() - start).count();
+            }
+        }
+        if (built < 0 || !Game_Manager::instance) {
+            state.SkipWithError("the loading screen did not go on to the play scene");
+            return;
+        }
+        state.SetIterationTime(built);
+    }
+    state.SetLabel("Maps/Level_" + std::to_string(level));
+}
+BENCHMARK(BM_FirstLoadPlayAreaAfterLoadingScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace
 

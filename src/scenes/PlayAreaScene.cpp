@@ -1,7 +1,13 @@
 #include "scenes/PlayAreaScene.h"
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <future>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/assets/AssetLoader.h"
 #include "platform/Log.h"
@@ -44,24 +50,88 @@ void add_checkpoint(SceneObject& set, int index, const engine::CheckpointInfo& i
     add_shape(*cp, "Banner", {0, 2.3f, 0}, RenderShapeKind::Box, {kRoadWidth + 1, 0.5f, 0.2f}, green);
 }
 
-// The checkpoints and reward of a level file, read once per folder and file: every load of the
-// play scene needs all 45, and the files do not change while the game runs.
-std::map<std::string, engine::LevelInfo>& level_info_cache() {
-    static std::map<std::string, engine::LevelInfo> cache;
-    return cache;
+// The checkpoints and reward of every level file, read once per assets folder: every load of
+// the play scene needs all 45, and the files do not change while the game runs. The files are
+// read on a few worker threads, from when the "Loading" screen comes up (it shows for 3 s
+// before the play scene) or at the latest when the play scene is built, which waits for them.
+// Each file is read as the play scene would read it itself, so the sets, the rewards and the
+// errors are the same; the warnings are logged by the build, in level order.
+class LevelInfoReader {
+public:
+    explicit LevelInfoReader(std::string root) : root_(std::move(root)), infos_(Game_Manager::kLevels) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = std::min({cores, kMaxWorkers, static_cast<unsigned>(infos_.size())});
+        for (unsigned i = 0; i < count; ++i)
+            workers_.push_back(std::async(std::launch::async, [this] { work(); }));
+    }
+    // Stops after the files being read.
+    ~LevelInfoReader() {
+        stop_ = true;
+        for (auto& w : workers_)
+            if (w.valid()) w.wait();
+    }
+    LevelInfoReader(const LevelInfoReader&) = delete;
+    LevelInfoReader& operator=(const LevelInfoReader&) = delete;
+
+    // The info of level `level` (1-based), once every file is read. A file that was not there
+    // when the workers looked is read now.
+    const engine::LevelInfo& get(int level) {
+        for (auto& w : workers_)
+            if (w.valid()) w.get();  // rethrows what a worker could not handle
+        Slot& slot = infos_[level - 1];
+        if (!slot.read) {
+            slot.info = engine::load_level_info(path_of(level), root_);
+            slot.read = true;
+        }
+        return slot.info;
+    }
+
+private:
+    static constexpr unsigned kMaxWorkers = 4;
+    struct Slot {
+        engine::LevelInfo info;
+        bool read = false;
+    };
+    static std::string path_of(int level) { return "Maps/Level_" + std::to_string(level); }
+
+    void work() {
+        for (size_t i = next_++; i < infos_.size() && !stop_; i = next_++) {
+            const std::string path = path_of(static_cast<int>(i) + 1);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(root_ + "/" + path + ".json", ec)) continue;
+            infos_[i].info = engine::load_level_info(path, root_);
+            infos_[i].read = true;
+        }
+    }
+
+    const std::string root_;
+    std::vector<Slot> infos_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::future<void>> workers_;  // last: joined before the slots go
+};
+
+std::map<std::string, std::unique_ptr<LevelInfoReader>>& level_info_readers() {
+    static std::map<std::string, std::unique_ptr<LevelInfoReader>> readers;
+    return readers;
 }
 
-const engine::LevelInfo& level_info(const std::string& root, const std::string& path) {
-    auto& cache = level_info_cache();
-    const std::string key = root + "\n" + path;
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, engine::load_level_info(path, root)).first;
-    return it->second;
+LevelInfoReader& level_infos(const std::string& root) {
+    auto& reader = level_info_readers()[root];
+    if (!reader) reader = std::make_unique<LevelInfoReader>(root);
+    return *reader;
+}
+
+std::string assets_root() {
+    auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
+    return loader ? loader->root() : std::string(BUS_ASSET_DIR);
 }
 
 }  // namespace
 
-void forget_level_infos() { level_info_cache().clear(); }
+void forget_level_infos() { level_info_readers().clear(); }
+
+void read_level_infos_ahead(const std::vector<SceneObject*>&) { level_infos(assets_root()); }
 
 void build_play_area(const std::vector<SceneObject*>& roots) {
     SceneObject* manager_object = root_named(roots, "Game_Manager");
@@ -72,7 +142,7 @@ void build_play_area(const std::vector<SceneObject*>& roots) {
         return;
     }
     auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
-    const std::string root = loader ? loader->root() : std::string(BUS_ASSET_DIR);
+    LevelInfoReader& infos = level_infos(assets_root());
 
     gm->map_SavePoints.clear();
     gm->rewardPoints.clear();
@@ -83,7 +153,7 @@ void build_play_area(const std::vector<SceneObject*>& roots) {
         gm->map_SavePoints.push_back(set);
         int reward = 0;
         if (!loader || loader->exists(path)) {
-            const engine::LevelInfo& info = level_info(root, path);
+            const engine::LevelInfo& info = infos.get(level);
             if (info.ok()) {
                 reward = info.reward;
                 for (size_t k = 0; k < info.checkpoints.size(); ++k)

@@ -10,6 +10,11 @@ class SceneObject;
 
 void build_play_area(const std::vector<SceneObject*>& roots);
 
+// The post-load step of "Loading", the screen shown before the play scene: starts reading the
+// level files' checkpoints and rewards in the background, so the play scene finds them read.
+void read_level_infos_ahead(const std::vector<SceneObject*>& roots);
+
 // The level files' checkpoints and rewards are read once per folder and kept; this forgets
-// them, so the next load reads the files again (the first load of a run, for measuring).
+// them (after the files being read), so the next load reads the files again (the first load
+// of a run, for measuring).
 void forget_level_infos();

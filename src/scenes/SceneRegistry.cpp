@@ -27,7 +27,9 @@ PostLoadSteps game_post_load_steps() {
         return true;
     }();
     (void)registered;
-    return {{"Splash", splash_scene::post_load}, {"PlayArea", build_play_area}};
+    return {{"Splash", splash_scene::post_load},
+            {"Loading", read_level_infos_ahead},
+            {"PlayArea", build_play_area}};
 }
 
 std::vector<std::string> scene_file_names(const std::string& assets_root) {

@@ -79,9 +79,32 @@ class LimitWalker : public nlohmann::json_sax<json> {
     }
 };
 
+// A quick look that bounds what the walk measures: nesting counted over the brackets outside
+// texts, and texts by their bytes between the quotes (an escape never decodes to more bytes than
+// it is written with). Where the text is valid JSON this tokenises it as the parser does, so
+// when both bounds are within the limits the walk can find no breach and is not needed.
+bool surely_within_limits(std::string_view text) {
+    const size_t n = text.size();
+    size_t depth = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const size_t start = ++i;
+            while (i < n && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+            if (i - start > AssetLimits::kMaxTextLength) return false;
+        } else if (c == '[' || c == '{') {
+            if (++depth > AssetLimits::kMaxJsonDepth) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool check_json_limits(std::string_view text, LimitBreach& breach) {
+    if (surely_within_limits(text)) return true;
     LimitWalker walker(breach);
     json::sax_parse(text.begin(), text.end(), &walker);
     return !walker.breached;

@@ -1,5 +1,6 @@
 #include "engine/assets/AssetLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -512,15 +513,17 @@ private:
         if (j.contains("color")) t.color = read_color(j["color"], at(p, "color"));
         if (j.contains("bold")) t.bold = read_bool(j["bold"], at(p, "bold"));
         if (j.contains("alignment")) {
-            static const std::map<std::string, TextAnchor> names = {
+            // Constant tables (nothing to destroy at exit): files may be read on worker threads.
+            static constexpr std::pair<std::string_view, TextAnchor> names[] = {
                 {"upper_left", TextAnchor::UpperLeft},     {"upper_center", TextAnchor::UpperCenter},
                 {"upper_right", TextAnchor::UpperRight},   {"middle_left", TextAnchor::MiddleLeft},
                 {"middle_center", TextAnchor::MiddleCenter}, {"middle_right", TextAnchor::MiddleRight},
                 {"lower_left", TextAnchor::LowerLeft},     {"lower_center", TextAnchor::LowerCenter},
                 {"lower_right", TextAnchor::LowerRight}};
             std::string a = read_string(j["alignment"], at(p, "alignment"));
-            auto it = names.find(a);
-            if (it == names.end())
+            auto it = std::find_if(std::begin(names), std::end(names),
+                                   [&](const auto& n) { return n.first == a; });
+            if (it == std::end(names))
                 throw DataError{at(p, "alignment"),
                                 "unknown alignment \"" + excerpt(a) + "\" (upper_left ... lower_right)"};
             t.alignment = it->second;
@@ -634,14 +637,15 @@ private:
         const json& curves = j["curves"];
         std::string cp = at(p, "curves");
         if (!curves.is_object()) throw DataError{cp, "expected an object of property: keys"};
-        static const std::map<std::string, AnimProperty> properties = {
+        static constexpr std::pair<std::string_view, AnimProperty> properties[] = {
             {"scale", AnimProperty::Scale},         {"alpha", AnimProperty::Alpha},
             {"offset_x", AnimProperty::OffsetX},    {"offset_y", AnimProperty::OffsetY},
             {"rotation_z", AnimProperty::RotationZ}};
         for (auto& [prop, keys] : curves.items()) {
             std::string kp = at(cp, prop);
-            auto it = properties.find(prop);
-            if (it == properties.end())
+            auto it = std::find_if(std::begin(properties), std::end(properties),
+                                   [&](const auto& n) { return n.first == prop; });
+            if (it == std::end(properties))
                 throw DataError{kp, "unknown property \"" + prop +
                                         "\" (scale, alpha, offset_x, offset_y, rotation_z)"};
             if (!keys.is_array() || keys.empty())
@@ -1299,11 +1303,13 @@ bool AssetLoader::exists(const std::string& path) const {
     return std::filesystem::is_regular_file(file_of(path), ec);
 }
 
-std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& given,
-                                                         std::string& error) {
-    const std::string path = asset_path(given);
-    if (auto it = cache_.find(path); it != cache_.end()) return it->second;
-    const std::string file = file_of(path);
+namespace {
+// Reads, checks and parses the file of asset `path`. It touches nothing but its arguments, so
+// level files may be read on worker threads, each with a texture cache of its own.
+std::shared_ptr<AssetLoader::Template> read_template(const std::string& path,
+                                                     const std::string& file,
+                                                     AssetLoader::TextureCache& textures,
+                                                     std::string& error) {
     if (path.empty() || path.find("..") != std::string::npos) {
         error = file + ": not a valid asset path \"" + excerpt(path) + "\"";
         return nullptr;
@@ -1354,16 +1360,26 @@ std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& give
         error = file + ": not valid JSON" + where + ": " + excerpt(what, 200);
         return nullptr;
     }
-    auto t = std::make_shared<Template>();
+    auto t = std::make_shared<AssetLoader::Template>();
     t->path = path;
     t->file = file;
     try {
-        Parser(*t, *textures_).document(doc);
+        Parser(*t, textures).document(doc);
     } catch (const DataError& e) {
         error = format_error(file, e.pointer, e.what);
         return nullptr;
     }
-    cache_[path] = t;
+    return t;
+}
+}  // namespace
+
+
+std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& given,
+                                                         std::string& error) {
+    const std::string path = asset_path(given);
+    if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+    auto t = read_template(path, file_of(path), *textures_, error);
+    if (t) cache_[path] = t;
     return t;
 }
 
@@ -1457,9 +1473,15 @@ bool AssetLoader::copy(const std::string& path, bool scene, std::vector<SceneObj
     return true;
 }
 
-LevelInfo load_level_info(const std::string& path, const std::string& root) {
-    AssetLoader loader(root);
-    return loader.level_info(path);
+LevelInfo load_level_info(const std::string& given, const std::string& root) {
+    // As a loader of that folder reads it, without making one (so that it may run on any thread).
+    const std::string path = AssetLoader::asset_path(given);
+    AssetLoader::TextureCache textures;
+    textures.root = root;
+    LevelInfo info;
+    if (auto t = read_template(path, root + "/" + path + ".json", textures, info.error))
+        info = t->level;
+    return info;
 }
 
 }  // namespace engine
