@@ -21,6 +21,7 @@
 #include "play/Crashed_Panel.h"
 #include "play/DistanceCounter.h"
 #include "play/Game_Manager.h"
+#include "scenes/PlayAreaScene.h"
 #include "store/TempDir.h"
 
 namespace {
@@ -96,6 +97,43 @@ TEST_F(PlayArea, LevelRunShowsItsLevelAndItsCheckpointsAndHidesTheCoins) {
     ASSERT_EQ(gm().rewardPoints.size(), 45u);
     EXPECT_GT(gm().rewardPoints[1], 0);
     EXPECT_EQ(gm().rewardPoints[44], engine::load_level_info("Maps/Level_45").reward);
+}
+
+// Every level's set and reward against a full read of its file, whether the files were read
+// when the play scene was built or ahead, from the loading screen on.
+TEST_F(PlayArea, EveryLevelsCheckpointSetAndRewardAreThoseOfItsFile) {
+    for (bool through_loading : {false, true}) {
+        SCOPED_TRACE(through_loading ? "through the loading screen" : "the play scene at once");
+        forget_level_infos();
+        seed({{"Mode", 0}, {"Level", 7}, {"TargetTime", 90}, {"SelectedBus", 0}});
+        if (through_loading) {
+            load_scene("Loading");
+            for (int f = 0; f < 600 && world.scene_name() != "PlayArea"; ++f) step();
+        } else {
+            load_scene("PlayArea");
+        }
+        ASSERT_EQ(world.scene_name(), "PlayArea");
+        ASSERT_EQ(gm().map_SavePoints.size(), 45u);
+        ASSERT_EQ(gm().rewardPoints.size(), 45u);
+        for (int n = 1; n <= 45; ++n) {
+            SCOPED_TRACE("level " + std::to_string(n));
+            const engine::LevelInfo info = engine::load_level_info("Maps/Level_" + std::to_string(n));
+            ASSERT_TRUE(info.ok()) << info.error;
+            EXPECT_EQ(gm().rewardPoints[n - 1], info.reward);
+            SceneObject* set = object_at("Checkpoints/" + std::to_string(n));
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(gm().map_SavePoints[n - 1].get(), set);
+            ASSERT_EQ(set->transform().child_count(), info.checkpoints.size());
+            for (size_t k = 0; k < info.checkpoints.size(); ++k) {
+                Transform& cp = *set->transform().child(k);
+                EXPECT_EQ(cp.object().name(), "Checkpoint_" + std::to_string(k + 1));
+                EXPECT_EQ(cp.local_position(), info.checkpoints[k].position);
+                const Quat yaw = Quat::euler({0, info.checkpoints[k].yaw, 0}).normalized();
+                EXPECT_EQ(cp.local_rotation().w, yaw.w);
+                EXPECT_EQ(cp.local_rotation().y, yaw.y);
+            }
+        }
+    }
 }
 
 TEST_F(PlayArea, EndlessRunNamesItsSevenSectionsAndStartsWithSixMinutesOfFuel) {
@@ -433,10 +471,57 @@ protected:
         for (auto it = nodes.begin(); it != nodes.end();)
             it = (*it)["name"] == "FinishGatePosition" ? nodes.erase(it) : it + 1;
         std::ofstream(level2) << j.dump();
+        // Level 4 with an unknown key deep in its track, level 5 cut short.
+        const fs::path level4 = dir.path() / "assets/Maps/Level_4.json";
+        std::ifstream in4(level4);
+        nlohmann::json j4 = nlohmann::json::parse(in4);
+        j4["root"]["children"].back()["colour"] = 1;
+        std::ofstream(level4) << j4.dump();
+        const fs::path level5 = dir.path() / "assets/Maps/Level_5.json";
+        std::string text5;
+        {
+            std::ifstream in5(level5);
+            text5.assign(std::istreambuf_iterator<char>(in5), {});
+        }
+        std::ofstream(level5, std::ios::trunc) << text5.substr(0, text5.size() / 2);
         use_assets((dir.path() / "assets").string());
     }
+    std::string root() const { return (dir.path() / "assets").string(); }
     TempDir dir;
 };
+
+// A level file that does not read gives its warning when the play scene is built, whether its
+// files were read then or ahead, from the loading screen on; its set is empty, its reward 0.
+TEST_F(DamagedLevels, ALevelFileThatDoesNotReadIsReportedWhenThePlaySceneIsBuilt) {
+    const std::string error4 = engine::load_level_info("Maps/Level_4", root()).error;
+    const std::string error5 = engine::load_level_info("Maps/Level_5", root()).error;
+    EXPECT_NE(error4.find("Level_4.json: at /root/children/"), std::string::npos) << error4;
+    EXPECT_NE(error4.find("unknown key \"colour\""), std::string::npos) << error4;
+    EXPECT_NE(error5.find("Level_5.json: not valid JSON at line"), std::string::npos) << error5;
+    for (bool through_loading : {false, true}) {
+        SCOPED_TRACE(through_loading ? "through the loading screen" : "the play scene at once");
+        forget_level_infos();
+        log.clear();
+        seed({{"Mode", 0}, {"Level", 1}, {"TargetTime", 60}, {"SelectedBus", 0}});
+        if (through_loading) {
+            load_scene("Loading");
+            run_seconds(1);
+            EXPECT_FALSE(log.contains("level 4 gets no checkpoints")) << "not before the play scene";
+            for (int f = 0; f < 600 && world.scene_name() != "PlayArea"; ++f) step();
+            ASSERT_EQ(world.scene_name(), "PlayArea");
+        } else {
+            load_scene("PlayArea");
+        }
+        EXPECT_TRUE(log.contains("PlayArea: " + error4 + "; level 4 gets no checkpoints and reward 0."));
+        EXPECT_TRUE(log.contains("PlayArea: " + error5 + "; level 5 gets no checkpoints and reward 0."));
+        EXPECT_FALSE(log.contains("level 3 gets no checkpoints")) << "a missing file is no warning";
+        for (int n : {3, 4, 5}) {
+            EXPECT_EQ(gm().rewardPoints[n - 1], 0) << n;
+            EXPECT_EQ(object_at("Checkpoints/" + std::to_string(n))->transform().child_count(), 0u) << n;
+        }
+        EXPECT_GT(gm().rewardPoints[5], 0);
+    }
+}
 
 TEST_F(DamagedLevels, ALevelWithoutATrackSaysSoAndGoesBackToTheMenus) {
     seed({{"Mode", 0}, {"Level", 3}, {"TargetTime", 60}, {"SelectedBus", 0}});
