@@ -12,8 +12,10 @@
 #include "engine/assets/AssetLoader.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "platform/PrefStore.h"
 #include "platform/Render.h"
 #include "play/Game_Manager.h"
+#include "progress/ProgressKeys.h"
 
 namespace {
 
@@ -131,7 +133,25 @@ std::string assets_root() {
 
 void forget_level_infos() { level_info_readers().clear(); }
 
-void read_level_infos_ahead(const std::vector<SceneObject*>&) { level_infos(assets_root()); }
+void read_level_infos_ahead(const std::vector<SceneObject*>&) {
+    level_infos(assets_root());
+    // The templates the play scene will copy as the stored choices name them: its own file, the
+    // track (the level, or the endless sections) and the bus. Should the play scene choose
+    // otherwise (a stored value out of range), it reads what it needs itself.
+    auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
+    if (!loader) return;
+    std::vector<std::string> paths = {"Scenes/PlayArea"};
+    if (PrefStore::get_int(ProgressKeys::Mode) != 0) {
+        for (int k = 0; k < Game_Manager::kEndlessSections; ++k)
+            paths.push_back("Endless/" + std::to_string(k));
+    } else if (const int level = PrefStore::get_int(ProgressKeys::Level);
+               level >= 1 && level <= Game_Manager::kLevels) {
+        paths.push_back("Maps/Level_" + std::to_string(level));
+    }
+    const std::string bus = "Bus/Bus_" + std::to_string(PrefStore::get_int(ProgressKeys::SelectedBus));
+    if (loader->exists(bus)) paths.push_back(bus);
+    loader->read_ahead(paths);
+}
 
 void build_play_area(const std::vector<SceneObject*>& roots) {
     SceneObject* manager_object = root_named(roots, "Game_Manager");

@@ -11,7 +11,8 @@ class SceneObject;
 void build_play_area(const std::vector<SceneObject*>& roots);
 
 // The post-load step of "Loading", the screen shown before the play scene: starts reading the
-// level files' checkpoints and rewards in the background, so the play scene finds them read.
+// level files' checkpoints and rewards and the templates the play scene copies in the
+// background, so the play scene finds them read.
 void read_level_infos_ahead(const std::vector<SceneObject*>& roots);
 
 // The level files' checkpoints and rewards are read once per folder and kept; this forgets

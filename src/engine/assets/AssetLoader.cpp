@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -1271,6 +1272,7 @@ void AssetLoader::install() { Assets::set_provider(this); }
 
 void AssetLoader::set_root(std::string root) {
     root_ = std::move(root);
+    ahead_.clear();
     cache_.clear();
     textures_ = std::make_shared<TextureCache>();
     textures_->root = root_;
@@ -1374,11 +1376,57 @@ std::shared_ptr<AssetLoader::Template> read_template(const std::string& path,
 }  // namespace
 
 
+// A template read on a worker thread, with the images it decoded on the way.
+struct AssetLoader::ReadAhead {
+    std::shared_ptr<Template> t;
+    std::string error;
+    TextureCache textures;
+    std::future<void> done;  // last: the worker is waited for before the rest goes
+};
+
+void AssetLoader::read_ahead(const std::vector<std::string>& paths) {
+    for (const std::string& given : paths) {
+        const std::string path = asset_path(given);
+        if (cache_.count(path) || ahead_.count(path)) continue;
+        auto a = std::make_shared<ReadAhead>();
+        a->textures.root = root_;
+        a->done = std::async(std::launch::async, [a = a.get(), path, file = file_of(path)] {
+            a->t = read_template(path, file, a->textures, a->error);
+        });
+        ahead_[path] = std::move(a);
+    }
+}
+
+void AssetLoader::clear_cache() {
+    ahead_.clear();
+    cache_.clear();
+}
+
+std::shared_ptr<AssetLoader::Template> AssetLoader::take_read_ahead(const std::string& path,
+                                                                    std::string& error,
+                                                                    bool& taken) {
+    taken = false;
+    auto it = ahead_.find(path);
+    if (it == ahead_.end()) return nullptr;
+    std::shared_ptr<ReadAhead> a = std::move(it->second);
+    ahead_.erase(it);
+    a->done.get();
+    // Images this loader has decoded since would be decoded twice: the file is read here instead.
+    for (const auto& [image, texture] : a->textures.textures)
+        if (textures_->textures.count(image)) return nullptr;
+    textures_->textures.insert(a->textures.textures.begin(), a->textures.textures.end());
+    taken = true;
+    if (!a->t) error = a->error;
+    return a->t;
+}
+
 std::shared_ptr<AssetLoader::Template> AssetLoader::load(const std::string& given,
                                                          std::string& error) {
     const std::string path = asset_path(given);
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
-    auto t = read_template(path, file_of(path), *textures_, error);
+    bool taken = false;
+    auto t = take_read_ahead(path, error, taken);
+    if (!taken) t = read_template(path, file_of(path), *textures_, error);
     if (t) cache_[path] = t;
     return t;
 }

@@ -76,19 +76,29 @@ public:
     std::string check(const std::string& path);
     LevelInfo level_info(const std::string& path);
     const std::string& last_error() const { return last_error_; }
-    void clear_cache() { cache_.clear(); }
+    // Forgets every cached template, and what is being read ahead.
+    void clear_cache();
+
+    // Starts reading these templates on a worker thread (those not cached or already being
+    // read). A later load of one of them takes what the worker made, waiting for it if need
+    // be, instead of reading the file then: the same template or the same error, as the files
+    // do not change while the game runs.
+    void read_ahead(const std::vector<std::string>& paths);
 
     struct Template;
     struct TextureCache;
+    struct ReadAhead;
 
 private:
     std::shared_ptr<Template> load(const std::string& path, std::string& error);
+    std::shared_ptr<Template> take_read_ahead(const std::string& path, std::string& error, bool& taken);
     bool copy(const std::string& path, bool scene, std::vector<SceneObject*>& roots,
               std::string& error, const AfterBuild& after_build);
     std::string root_;
     std::shared_ptr<TextureCache> textures_;
     std::map<std::string, std::shared_ptr<Template>> cache_;
     std::string last_error_;
+    std::map<std::string, std::shared_ptr<ReadAhead>> ahead_;  // last: waited for first
 };
 
 // Checkpoints and reward of a level file, read from `root` (no copy is made).
