@@ -156,6 +156,20 @@ void BM_FirstLoadPlayAreaLargestLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstLoadPlayAreaLargestLevel)->Unit(benchmark::kMillisecond);
 
+// The work behind the play scene's checkpoint sets and rewards: the 45 level files read one
+// after the other on one thread, each as a first read.
+void BM_ReadEveryLevelInfoOnOneThread(benchmark::State& state) {
+    size_t checkpoints = 0;
+    for (auto _ : state) {
+        checkpoints = 0;
+        for (int n = 1; n <= Game_Manager::kLevels; ++n)
+            checkpoints += engine::load_level_info("Maps/Level_" + std::to_string(n)).checkpoints.size();
+        benchmark::DoNotOptimize(checkpoints);
+    }
+    state.counters["checkpoints"] = static_cast<double>(checkpoints);
+}
+BENCHMARK(BM_ReadEveryLevelInfoOnOneThread)->Unit(benchmark::kMillisecond);
+
 // The first load of a run as the program reaches it: every cache empty, then the "Loading"
 // screen for its 3 s, its frames paced at 60 a second of real time as in a window (the level
 // files are read in the background meanwhile), then the play scene. Timed: the frame that

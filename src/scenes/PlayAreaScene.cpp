@@ -129,15 +129,10 @@ std::string assets_root() {
     return loader ? loader->root() : std::string(BUS_ASSET_DIR);
 }
 
-}  // namespace
-
-void forget_level_infos() { level_info_readers().clear(); }
-
-void read_level_infos_ahead(const std::vector<SceneObject*>&) {
-    level_infos(assets_root());
-    // The templates the play scene will copy as the stored choices name them: its own file, the
-    // track (the level, or the endless sections) and the bus. Should the play scene choose
-    // otherwise (a stored value out of range), it reads what it needs itself.
+// The templates the play scene will copy as the stored choices name them: its own file, the
+// track (the level, or the endless sections) and the bus, read on workers. Should the play
+// scene choose otherwise (a stored value out of range), it reads what it needs itself.
+void read_play_templates_ahead() {
     auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
     if (!loader) return;
     std::vector<std::string> paths = {"Scenes/PlayArea"};
@@ -153,6 +148,15 @@ void read_level_infos_ahead(const std::vector<SceneObject*>&) {
     loader->read_ahead(paths);
 }
 
+}  // namespace
+
+void forget_level_infos() { level_info_readers().clear(); }
+
+void read_level_infos_ahead(const std::vector<SceneObject*>&) {
+    level_infos(assets_root());
+    read_play_templates_ahead();
+}
+
 void build_play_area(const std::vector<SceneObject*>& roots) {
     SceneObject* manager_object = root_named(roots, "Game_Manager");
     Game_Manager* gm = manager_object ? manager_object->get_component<Game_Manager>() : nullptr;
@@ -163,6 +167,8 @@ void build_play_area(const std::vector<SceneObject*>& roots) {
     }
     auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
     LevelInfoReader& infos = level_infos(assets_root());
+    // Unless the loading screen did, the track and the bus are read beside the level files.
+    read_play_templates_ahead();
 
     gm->map_SavePoints.clear();
     gm->rewardPoints.clear();

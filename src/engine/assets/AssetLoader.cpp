@@ -123,7 +123,9 @@ void check_keys(const json& obj, const std::string& ptr,
     if (!obj.is_object()) throw DataError{ptr, "expected an object, got " + type_name(obj)};
     for (auto& [key, value] : obj.items()) {
         bool ok = false;
-        for (const char* a : allowed) ok = ok || key == a;
+        // The first bytes told apart before whole names are compared (a key's byte after its
+        // end reads 0, as a name's does).
+        for (const char* a : allowed) ok = ok || (key.c_str()[0] == a[0] && key == a);
         if (!ok) throw DataError{at(ptr, key), "unknown key \"" + excerpt(key) + "\""};
     }
 }
