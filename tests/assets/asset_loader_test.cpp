@@ -259,32 +259,32 @@ TEST_F(Loader, LevelInfoReadsCheckpointsAndReward) {
 }
 
 // A template read ahead on a worker is what a read at the time of the load gives: the same
-// objects, the same errors, and the images shared with the loader's other templates.
+// objects, the same errors, and the images shared with the loader's other templates, whether
+// the loader decoded them before the worker started or while it ran.
 TEST_F(Loader, ReadAheadGivesWhatAReadAtTheLoadGives) {
     fs::copy_file(fs::path(BUS_ASSET_DIR) / "Textures/coin.png", dir / "T/coin.png");
     const std::string with_image =
         R"({"root": {"name": "A", "position": [1, 2, 3], "rect": {}, "raw_image": {"texture": "T/coin.png"}}})";
-    write("T/a", with_image);
-    write("T/b", with_image);
+    for (const char* name : {"T/a", "T/b", "T/c"}) write(name, with_image);
     write("T/bad", R"({"root": {"name": "B", "children": [{"name": "C", "shape": {"kind": "cone"}}]}})");
     write("T/broken", R"({"root": {"name": "B", )");
     engine::AssetLoader fresh(dir.string());
     const char* bad[] = {"T/bad", "T/broken", "T/missing"};
+    auto texture_of = [](SceneObject* o) {
+        return o && o->get_component<RawImage>() ? o->get_component<RawImage>()->texture : nullptr;
+    };
 
-    loader.read_ahead({"T/a", "T/bad", "T/broken", "T/missing"});
+    loader.read_ahead({"T/b", "T/bad", "T/broken", "T/missing"});
     for (const char* path : bad) EXPECT_EQ(loader.check(path), fresh.check(path)) << path;
     EXPECT_NE(loader.check("T/bad").find("/root/children/0/shape/kind"), std::string::npos);
-    SceneObject* a = loader.instantiate("T/a");
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->transform().local_position(), Vec3(1, 2, 3));
-    ASSERT_NE(a->get_component<RawImage>(), nullptr);
-    ASSERT_TRUE(a->get_component<RawImage>()->texture);
-
-    // Read ahead after the loader decoded its image: the copy still shares that texture.
-    loader.read_ahead({"T/b", "T/a"});
+    SceneObject* a = loader.instantiate("T/a");  // decodes the image while T/b is read ahead
+    ASSERT_TRUE(texture_of(a));
     SceneObject* b = loader.instantiate("T/b");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->get_component<RawImage>()->texture, a->get_component<RawImage>()->texture);
+    EXPECT_EQ(b->transform().local_position(), Vec3(1, 2, 3));
+    EXPECT_EQ(texture_of(b), texture_of(a));
+    loader.read_ahead({"T/c", "T/a"});  // T/a is cached: nothing to read
+    EXPECT_EQ(texture_of(loader.instantiate("T/c")), texture_of(a));
     // What is being read ahead is dropped with the cache.
     loader.read_ahead({"T/bad"});
     loader.clear_cache();

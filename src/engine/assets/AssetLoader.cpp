@@ -1391,7 +1391,8 @@ void AssetLoader::read_ahead(const std::vector<std::string>& paths) {
         const std::string path = asset_path(given);
         if (cache_.count(path) || ahead_.count(path)) continue;
         auto a = std::make_shared<ReadAhead>();
-        a->textures.root = root_;
+        // The images decoded so far are the loader's own: the worker hands those out as they are.
+        a->textures = *textures_;
         a->done = std::async(std::launch::async, [a = a.get(), path, file = file_of(path)] {
             a->t = read_template(path, file, a->textures, a->error);
         });
@@ -1413,9 +1414,12 @@ std::shared_ptr<AssetLoader::Template> AssetLoader::take_read_ahead(const std::s
     std::shared_ptr<ReadAhead> a = std::move(it->second);
     ahead_.erase(it);
     a->done.get();
-    // Images this loader has decoded since would be decoded twice: the file is read here instead.
+    // An image this loader has decoded since the worker started would be held twice: the file is
+    // read here instead, so that every copy shares the loader's texture.
     for (const auto& [image, texture] : a->textures.textures)
-        if (textures_->textures.count(image)) return nullptr;
+        if (auto it = textures_->textures.find(image);
+            it != textures_->textures.end() && it->second != texture)
+            return nullptr;
     textures_->textures.insert(a->textures.textures.begin(), a->textures.textures.end());
     taken = true;
     if (!a->t) error = a->error;
