@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "harness/GameTest.h"
+#include "menus/SettingPanel.h"
+#include "platform/Ui.h"
 #include "scenes/MenuTextures.h"
 
 namespace {
@@ -76,6 +79,27 @@ TEST(MenuTextures, PixelsAreDrawnOnFirstReadAndEachPictureOnce) {
     EXPECT_EQ(star->rgba[3], 0);
     EXPECT_FALSE(shape->rgba.generated()) << "reading one picture draws no other";
     EXPECT_EQ(bars->rgba.data()[(16 * 16 + 8) * 4 + 2], 143);
+}
+
+// The menu scene run headless: its pictures are in place, and none is drawn, as nothing reads
+// their pixels.
+class MenuScene : public game_test::GameTest {};
+
+TEST_F(MenuScene, AHeadlessRunDrawsNoneOfItsPictures) {
+    load_scene("Splash");
+    step(2);
+    const std::string button = "Canvas/SelectLevelPanel/Pages/Page_0/Level_1";
+    std::vector<std::shared_ptr<Texture>> pictures = {component_at<RawImage>(button + "/Lock")->texture,
+                                                      component_at<RawImage>(button + "/Star_1")->texture};
+    auto* settings = component_at<SettingPanel>("Canvas/SettingPanel");
+    ASSERT_NE(settings, nullptr);
+    pictures.insert(pictures.end(), settings->Sound_Tex.begin(), settings->Sound_Tex.end());
+    ASSERT_EQ(pictures.size(), 4u);
+    for (const auto& t : pictures) {
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->source.rfind("menu:", 0), 0u) << t->source;
+        EXPECT_FALSE(t->rgba.generated()) << t->source;
+    }
 }
 
 }  // namespace
