@@ -75,9 +75,10 @@ public:
     LevelInfoReader(const LevelInfoReader&) = delete;
     LevelInfoReader& operator=(const LevelInfoReader&) = delete;
 
-    // The info of level `level` (1-based), once every file is read. A file that was not there
-    // when the workers looked is read now.
+    // The info of level `level` (1-based), once every file is read; the caller reads its share
+    // of the files left. A file that was not there when the workers looked is read now.
     const engine::LevelInfo& get(int level) {
+        work();
         for (auto& w : workers_)
             if (w.valid()) w.get();  // rethrows what a worker could not handle
         Slot& slot = infos_[level - 1];
@@ -96,8 +97,10 @@ private:
     };
     static std::string path_of(int level) { return "Maps/Level_" + std::to_string(level); }
 
+    // Takes the files one by one, the last levels (the longest tracks) first.
     void work() {
-        for (size_t i = next_++; i < infos_.size() && !stop_; i = next_++) {
+        for (size_t k = next_++; k < infos_.size() && !stop_; k = next_++) {
+            const size_t i = infos_.size() - 1 - k;
             const std::string path = path_of(static_cast<int>(i) + 1);
             std::error_code ec;
             if (!std::filesystem::is_regular_file(root_ + "/" + path + ".json", ec)) continue;
