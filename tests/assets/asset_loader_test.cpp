@@ -386,7 +386,12 @@ TEST_F(Loader, WhatTheLimitsAllowStillLoads) {
     bodies += R"(, {"name": "k", "rigidbody": {"kinematic": true}}]}})";
     write("T/bodies", bodies);
     write("T/text", R"({"root": {"name": "A", "tag": ")" + std::string(4096, 't') + "\"}}");
-    for (const char* name : {"T/deep", "T/bodies", "T/text"}) {
+    // Written longer than the limit but shorter once read; brackets inside a text nest nothing.
+    std::string escaped;
+    for (int i = 0; i < 4096; ++i) escaped += "\\u0041";
+    write("T/escaped", R"({"root": {"name": "A", "tag": ")" + escaped + "\"}}");
+    write("T/brackets", R"({"root": {"name": "A", "tag": ")" + std::string(3000, '[') + "\"}}");
+    for (const char* name : {"T/deep", "T/bodies", "T/text", "T/escaped", "T/brackets"}) {
         std::string error;
         EXPECT_NE(loader.instantiate(name, error), nullptr) << name << ": " << error.substr(0, 300);
     }
