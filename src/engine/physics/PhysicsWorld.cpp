@@ -1011,6 +1011,11 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
     return true;
 }
 
+Collider* PhysicsWorld::collider_of(const btCollisionObject* object, int child) const {
+    if (!object) return nullptr;
+    return impl_->resolve(static_cast<const BodyRec*>(object->getUserPointer()), child);
+}
+
 Vec3 PhysicsWorld::point_velocity(const RaycastHit& hit) const {
     auto* body = hit.object ? as_body(hit.object) : nullptr;
     if (!body) return {};

@@ -74,6 +74,9 @@ class PhysicsWorld : public WorldSystem {
     // object is inactive or when it has no collider). Vehicles act on it directly.
     btRigidBody* bullet_body(const RigidBody& rb) const;
     btDiscreteDynamicsWorld& bullet_world() { return *dynamics_; }
+    // The collider a Bullet object of this world stands for (for a compound, its child
+    // `child`; -1 or out of range: the first). Null for objects this world did not make.
+    Collider* collider_of(const btCollisionObject* object, int child = -1) const;
     // Velocity of the ground at a world point of what a ray hit (zero for static ground).
     Vec3 point_velocity(const RaycastHit& hit) const;
 
