@@ -45,17 +45,26 @@ private:
 
 class Transform {
 public:
-    explicit Transform(SceneObject& owner) : owner_(owner) {}
+    explicit Transform(SceneObject& owner);
     SceneObject& object() const { return owner_; }
 
     Vec3 local_position() const { return local_position_; }
     Quat local_rotation() const { return local_rotation_; }
     Vec3 local_scale() const { return local_scale_; }
     Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
-    void set_local_position(Vec3 p) { local_position_ = p; ++version_; }
-    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); ++version_; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        local_changed();
+    }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = q.normalized();
+        local_changed();
+    }
     void set_local_euler_angles(Vec3 d) { set_local_rotation(Quat::euler(d)); }
-    void set_local_scale(Vec3 s) { local_scale_ = s; ++version_; }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        local_changed();
+    }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -88,16 +97,36 @@ public:
     // Finds a descendant by "/"-joined path of names relative to this transform.
     Transform* find(const std::string& path) const;
 
-    // Increases on every change of this transform's local pose (physics uses it to notice
-    // teleports made by game code).
+    // Increases on every change of this transform's local pose.
     uint64_t version() const { return version_; }
+    // Changes whenever anything the world pose and scale are made of changes: this transform's
+    // local values, those of an ancestor, or the chain of parents. Stamps come from one
+    // increasing counter, so a stamp once seen never comes back (physics uses it to notice
+    // teleports made by game code, and the world values below are cached under it).
+    uint64_t pose_stamp() const { return stamp_; }
 
 private:
+    friend class SceneObject;
+    friend class WorldAccess;
+    // A local value or the parent changed: a new stamp here and in every descendant.
+    void local_changed() {
+        ++version_;
+        restamp();
+    }
+    void restamp();
+
     SceneObject& owner_;
     Vec3 local_position_{};
     Quat local_rotation_{};
     Vec3 local_scale_{1, 1, 1};
     uint64_t version_ = 0;
+    uint64_t stamp_;
+    // World values computed under a stamp (each the same walk up the parents as uncached, so
+    // the figures are bit for bit those of the walk).
+    mutable uint64_t position_at_ = 0, rotation_at_ = 0, scale_at_ = 0;
+    mutable Vec3 position_{};
+    mutable Quat rotation_{};
+    mutable Vec3 lossy_scale_{};
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
@@ -127,7 +156,9 @@ public:
     void set_layer(int l) { layer_ = l; }
 
     bool active_self() const { return active_self_; }
-    bool active_in_hierarchy() const;
+    // Active itself and every ancestor active; kept up to date when an active flag or a parent
+    // changes, so reading it walks nothing.
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
     void set_active(bool active);
 
     Transform& transform() { return transform_; }
@@ -137,6 +168,9 @@ public:
 
     bool is_destroyed() const { return destroyed_; }
     bool is_kept() const;
+    // Increases whenever an object anywhere gets another parent: caches of what lies up an
+    // object's chain of parents (a collider's rigid body) are checked against it.
+    static uint64_t hierarchy_epoch() { return hierarchy_epoch_; }
     // The "/"-joined names from the root object down to this one.
     std::string path() const;
     Ref<SceneObject> handle() { return Ref<SceneObject>(weak_from_this()); }
@@ -198,7 +232,13 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
+    // Recomputes active_in_hierarchy_ here and below after an active flag or a parent changed.
+    void refresh_active_in_hierarchy();
+    static void note_hierarchy_change() { ++hierarchy_epoch_; }
+    static inline uint64_t hierarchy_epoch_ = 0;
+
     bool active_self_ = true;
+    bool active_in_hierarchy_ = true;
     bool destroyed_ = false;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;

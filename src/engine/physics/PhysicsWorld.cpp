@@ -51,12 +51,8 @@ Quat from_bt(const btQuaternion& q) { return Quat{q.w(), q.x(), q.y(), q.z()}.no
 Vec3 mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 Vec3 vabs(Vec3 a) { return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}; }
 
-// Sum of the transform versions up the hierarchy: it changes whenever any of them changes.
-uint64_t version_sum(const SceneObject& o) {
-    uint64_t s = 0;
-    for (const SceneObject* p = &o; p; p = p->parent()) s += p->transform().version() + 1;
-    return s;
-}
+// Changes whenever the object's transform or one up its chain of parents changes.
+uint64_t pose_stamp(const SceneObject& o) { return o.transform().pose_stamp(); }
 
 struct ShapeKey {
     ColliderShape shape = ColliderShape::Box;
@@ -189,13 +185,19 @@ struct BodyRec {
     double moved_at = -1;  // game time of the last move seen (kinematic velocity estimate)
     btTransform prev_pose, cur_pose;  // for draw interpolation
     bool has_prev = false;
+    std::vector<ColRec*> live_cols;  // Dynamic: its live solid colliders this step, attach order
 };
 
 struct ColRec {
     Collider* c = nullptr;
     uint64_t id = 0;
     std::unique_ptr<BodyRec> own;   // Fixed or Trigger object
-    RigidBody* owner_rb = nullptr;  // computed every step
+    // The collider's rigid body (Collider::attached_body) and its record, looked up again only
+    // when an object got another parent or a rigid body came or went since the last look.
+    RigidBody* owner_rb = nullptr;
+    BodyRec* owner_rec = nullptr;
+    uint64_t owner_hierarchy_epoch = ~0ull;
+    uint64_t owner_body_epoch = ~0ull;
 };
 
 struct PairKey {
@@ -239,6 +241,8 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const Collider*, ColRec*> by_collider;
     std::vector<std::unique_ptr<BodyRec>> bodies;  // rigid bodies, attach order
     std::unordered_map<const RigidBody*, BodyRec*> by_rb;
+    uint64_t body_epoch = 0;  // increases when a rigid body is attached or destroyed
+    std::vector<BodyRec::Part> scratch_parts;
     std::set<PairKey> current_pairs;
     std::vector<PairKey> entered;
 
@@ -349,6 +353,7 @@ void PhysicsWorld::component_attached(Component& c) {
         auto b = std::make_unique<BodyRec>();
         b->kind = BodyRec::Kind::Dynamic;
         b->rb = rb;
+        ++impl_->body_epoch;
         impl_->by_rb[rb] = b.get();
         impl_->bodies.push_back(std::move(b));
     }
@@ -368,6 +373,7 @@ void PhysicsWorld::component_destroyed(Component& c) {
         auto it = impl_->by_rb.find(rb);
         if (it == impl_->by_rb.end()) return;
         BodyRec* b = it->second;
+        ++impl_->body_epoch;
         impl_->remove_from_world(*b);
         for (uint64_t id : b->child_ids) impl_->drop_pairs(id);
         impl_->by_rb.erase(it);
@@ -429,21 +435,28 @@ void hold_kinematic(btRigidBody& body) {
 
 void PhysicsWorld::sync_to_bullet(float step) {
     Impl& m = *impl_;
-    std::unordered_map<const RigidBody*, std::vector<ColRec*>> body_colliders;
+    for (auto& up : m.bodies) up->live_cols.clear();
+    const uint64_t hierarchy_epoch = SceneObject::hierarchy_epoch();
 
     // Fixed colliders and triggers: one Bullet object each.
     for (auto& up : m.colliders) {
         ColRec& r = *up;
         Collider& c = *r.c;
         bool live = c.enabled() && c.object().active_in_hierarchy() && !c.is_destroyed();
-        r.owner_rb = c.attached_body();
+        if (r.owner_hierarchy_epoch != hierarchy_epoch || r.owner_body_epoch != m.body_epoch) {
+            r.owner_rb = c.attached_body();
+            auto it = r.owner_rb ? m.by_rb.find(r.owner_rb) : m.by_rb.end();
+            r.owner_rec = it == m.by_rb.end() ? nullptr : it->second;
+            r.owner_hierarchy_epoch = hierarchy_epoch;
+            r.owner_body_epoch = m.body_epoch;
+        }
         if (r.owner_rb && !c.is_trigger) {
             if (r.own) {  // it was standalone before it got a body
                 m.remove_from_world(*r.own);
                 r.own.reset();
                 m.drop_pairs(r.id);
             }
-            if (live) body_colliders[r.owner_rb].push_back(&r);
+            if (live && r.owner_rec) r.owner_rec->live_cols.push_back(&r);
             continue;
         }
         if (!live) {
@@ -483,13 +496,13 @@ void PhysicsWorld::sync_to_bullet(float step) {
             }
             b->obj->setUserPointer(b.get());
             b->shapes.push_back(std::move(shape));
-            b->versions = version_sum(c.object());
+            b->versions = pose_stamp(c.object());
             b->pos = c.object().transform().position();
             b->rot = c.object().transform().rotation();
             r.own = std::move(b);
         }
         BodyRec& b = *r.own;
-        uint64_t v = version_sum(c.object());
+        uint64_t v = pose_stamp(c.object());
         bool moved = false;
         if (v != b.versions) {
             b.versions = v;
@@ -537,8 +550,7 @@ void PhysicsWorld::sync_to_bullet(float step) {
         BodyRec& b = *up;
         RigidBody& rb = *b.rb;
         SceneObject& ro = rb.object();
-        auto found = body_colliders.find(&rb);
-        bool live = ro.active_in_hierarchy() && found != body_colliders.end();
+        bool live = ro.active_in_hierarchy() && !b.live_cols.empty();
         if (!live) {
             if (b.in_world) {
                 m.remove_from_world(b);
@@ -549,9 +561,10 @@ void PhysicsWorld::sync_to_bullet(float step) {
         const Transform& rt = ro.transform();
         Vec3 rpos = rt.position();
         Quat rrot = rt.rotation();
-        std::vector<BodyRec::Part> parts;
+        std::vector<BodyRec::Part>& parts = m.scratch_parts;
+        parts.clear();
         Vec3 ro_scale = rt.lossy_scale();
-        for (ColRec* cr : found->second) {
+        for (ColRec* cr : b.live_cols) {
             // Pose relative to the body from the local transforms alone, so that it stays
             // bit-exact while the body moves and the shape is not rebuilt every step.
             BodyRec::Part p{cr->id, key_of(*cr->c), {}, {}};
@@ -639,7 +652,7 @@ void PhysicsWorld::sync_to_bullet(float step) {
             btRigidBody::btRigidBodyConstructionInfo ci(bmass, nullptr, b.root_shape,
                                                         kinematic ? btVector3(0, 0, 0) : inertia);
             ci.m_startWorldTransform = btTransform(bt(rrot), bt(rpos + rrot * b.com));
-            ci.m_friction = found->second.front()->c->friction;
+            ci.m_friction = b.live_cols.front()->c->friction;
             ci.m_restitution = 0;
             auto nb = std::make_unique<btRigidBody>(ci);
             nb->setUserPointer(&b);
@@ -662,7 +675,7 @@ void PhysicsWorld::sync_to_bullet(float step) {
             b.obj = std::move(nb);
             body = as_body(b.obj.get());
             b.config_version = ~0ull;
-            b.versions = version_sum(ro);
+            b.versions = pose_stamp(ro);
             b.pos = rpos;
             b.rot = rrot;
             b.has_prev = false;
@@ -677,13 +690,13 @@ void PhysicsWorld::sync_to_bullet(float step) {
             body->setWorldTransform(btTransform(bt(rrot), bt(rpos + rrot * b.com)));
             body->setInterpolationWorldTransform(body->getWorldTransform());
             m.add_to_world(b);
-            b.versions = version_sum(ro);
+            b.versions = pose_stamp(ro);
             b.pos = rpos;
             b.rot = rrot;
             b.has_prev = false;
         }
         // Game code moved the object: teleport (kinematic bodies move with velocity).
-        uint64_t v = version_sum(ro);
+        uint64_t v = pose_stamp(ro);
         if (v != b.versions) {
             b.versions = v;
             if (!(rpos == b.pos) || !(rrot == b.rot)) {
@@ -709,7 +722,7 @@ void PhysicsWorld::sync_to_bullet(float step) {
             b.config_version = rb.config_version();
             if (rb.is_frozen()) {
                 // Hold it where it is seen (the drawn pose may lag the last step slightly).
-                if (version_sum(ro) == b.versions) {
+                if (pose_stamp(ro) == b.versions) {
                     btTransform shown(bt(rrot), bt(rpos + rrot * b.com));
                     body->setWorldTransform(shown);
                     body->setInterpolationWorldTransform(shown);
@@ -770,7 +783,7 @@ void PhysicsWorld::write_back() {
         Vec3 p = from_bt(t.getOrigin()) - q * b.com;
         Transform& tr = b.rb->object().transform();
         tr.set_position_and_rotation(p, q);
-        b.versions = version_sum(b.rb->object());
+        b.versions = pose_stamp(b.rb->object());
         b.pos = tr.position();
         b.rot = tr.rotation();
         b.rb->write_back_velocity(from_bt(body->getLinearVelocity()),
@@ -790,12 +803,12 @@ void PhysicsWorld::interpolate_poses(float alpha) {
         BodyRec& b = *up;
         if (!b.in_world || b.kinematic || !b.has_prev) continue;
         SceneObject& o = b.rb->object();
-        if (version_sum(o) != b.versions) continue;  // moved by game code: leave it
+        if (pose_stamp(o) != b.versions) continue;  // moved by game code: leave it
         btVector3 p = b.prev_pose.getOrigin().lerp(b.cur_pose.getOrigin(), alpha);
         btQuaternion q = b.prev_pose.getRotation().slerp(b.cur_pose.getRotation(), alpha);
         Quat rq = from_bt(q);
         o.transform().set_position_and_rotation(from_bt(p) - rq * b.com, rq);
-        b.versions = version_sum(o);
+        b.versions = pose_stamp(o);
         b.pos = o.transform().position();
         b.rot = o.transform().rotation();
     }

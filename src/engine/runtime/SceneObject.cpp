@@ -46,16 +46,19 @@ void SceneObject::keep_across_loads(SceneObject* obj) { engine::World::current()
 
 bool SceneObject::is_kept() const { return world_of(*this).is_kept(this); }
 
-bool SceneObject::active_in_hierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->active_self_) return false;
-    return true;
+void SceneObject::refresh_active_in_hierarchy() {
+    bool now = active_self_ && (!parent_ || parent_->active_in_hierarchy_);
+    // A subtree below an object whose value stays is already right.
+    if (now == active_in_hierarchy_) return;
+    active_in_hierarchy_ = now;
+    for (SceneObject* ch : children_) ch->refresh_active_in_hierarchy();
 }
 
 void SceneObject::set_active(bool active) {
     if (active_self_ == active || destroyed_) return;
     bool was = active_in_hierarchy();
     active_self_ = active;
+    refresh_active_in_hierarchy();
     world_of(*this).on_active_changed(*this, was);
 }
 
@@ -85,14 +88,37 @@ uint64_t current_frame_number() { return engine::World::current().frame_count();
 
 // ---------------------------------------------------------------- Transform
 
+namespace {
+uint64_t g_last_stamp = 0;
+}
+
+Transform::Transform(SceneObject& owner) : owner_(owner), stamp_(++g_last_stamp) {}
+
+void Transform::restamp() {
+    // One new stamp for the whole subtree: each of its transforms differs from every stamp
+    // it had before.
+    const uint64_t s = ++g_last_stamp;
+    struct Walk {
+        uint64_t s;
+        void operator()(Transform& t) const {
+            t.stamp_ = s;
+            for (SceneObject* ch : t.owner_.children_) (*this)(ch->transform_);
+        }
+    };
+    Walk{s}(*this);
+}
+
 Transform* Transform::parent() const {
     return owner_.parent_ ? &owner_.parent_->transform_ : nullptr;
 }
 
 Vec3 Transform::lossy_scale() const {
+    if (scale_at_ == stamp_) return lossy_scale_;
     Vec3 s = local_scale_;
     for (Transform* p = parent(); p; p = p->parent())
         s = {s.x * p->local_scale_.x, s.y * p->local_scale_.y, s.z * p->local_scale_.z};
+    lossy_scale_ = s;
+    scale_at_ = stamp_;
     return s;
 }
 
@@ -116,13 +142,19 @@ Vec3 Transform::inverse_transform_point(Vec3 w) const {
 }
 
 Vec3 Transform::position() const {
+    if (position_at_ == stamp_) return position_;
     Transform* p = parent();
-    return p ? p->transform_point(local_position_) : local_position_;
+    position_ = p ? p->transform_point(local_position_) : local_position_;
+    position_at_ = stamp_;
+    return position_;
 }
 
 Quat Transform::rotation() const {
+    if (rotation_at_ == stamp_) return rotation_;
     Quat q = local_rotation_;
     for (Transform* p = parent(); p; p = p->parent()) q = p->local_rotation_ * q;
+    rotation_ = q;
+    rotation_at_ = stamp_;
     return q;
 }
 
@@ -170,6 +202,9 @@ void Transform::set_parent(Transform* new_parent, bool keep_world_pose) {
     if (owner_.parent_) std::erase(owner_.parent_->children_, &owner_);
     owner_.parent_ = np;
     if (np) np->children_.push_back(&owner_);
+    owner_.refresh_active_in_hierarchy();
+    restamp();
+    SceneObject::note_hierarchy_change();
     if (keep_world_pose) {
         set_position(wp);
         set_rotation(wr);
@@ -177,7 +212,7 @@ void Transform::set_parent(Transform* new_parent, bool keep_world_pose) {
         auto safe = [](float a, float s) { return s != 0 ? a / s : a; };
         set_local_scale({safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)});
     }
-    ++version_;
+    local_changed();
     world_of(owner_).on_active_changed(owner_, was_active);
 }
 

@@ -205,11 +205,19 @@ public:
 class WorldAccess {
 public:
     static void set_world(SceneObject& o, void* w) { o.world_ = w; }
-    static void set_parent_raw(SceneObject& o, SceneObject* p) { o.parent_ = p; }
+    static void set_parent_raw(SceneObject& o, SceneObject* p) {
+        o.parent_ = p;
+        o.refresh_active_in_hierarchy();
+        o.transform_.restamp();
+        SceneObject::note_hierarchy_change();
+    }
     static std::vector<SceneObject*>& children(SceneObject& o) { return o.children_; }
     static void mark_destroyed(SceneObject& o) { o.destroyed_ = true; }
     static void mark_destroyed(Component& c) { c.destroyed_ = true; }
-    static void set_active_raw(SceneObject& o, bool a) { o.active_self_ = a; }
+    static void set_active_raw(SceneObject& o, bool a) {
+        o.active_self_ = a;
+        o.refresh_active_in_hierarchy();
+    }
     static SceneObject* new_object(const std::string& name) { return new SceneObject(name); }
     static std::vector<std::shared_ptr<Component>>& components(SceneObject& o) { return o.components_; }
     static bool& created(Behaviour& b) { return b.created_; }
