@@ -116,11 +116,11 @@ private:
     void restamp();
 
     SceneObject& owner_;
+    uint64_t stamp_;
     Vec3 local_position_{};
     Quat local_rotation_{};
     Vec3 local_scale_{1, 1, 1};
     uint64_t version_ = 0;
-    uint64_t stamp_;
     // World values computed under a stamp (each the same walk up the parents as uncached, so
     // the figures are bit for bit those of the walk).
     mutable uint64_t position_at_ = 0, rotation_at_ = 0, scale_at_ = 0;
@@ -238,11 +238,11 @@ private:
     static inline uint64_t hierarchy_epoch_ = 0;
 
     bool active_self_ = true;
-    bool active_in_hierarchy_ = true;
     bool destroyed_ = false;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::shared_ptr<Component>> components_;
+    bool active_in_hierarchy_ = true;  // next to the transform: the physics step reads both
     Transform transform_{*this};
     void* world_ = nullptr;  // the owning world (engine side)
 };

@@ -70,6 +70,13 @@ ShapeKey key_of(const Collider& c) {
             c.friction};
 }
 
+// The collider's own fields are those of `k` (the scale aside, which goes with the pose stamp).
+bool same_fields(const Collider& c, const ShapeKey& k) {
+    return c.shape == k.shape && c.center == k.center && c.size == k.size &&
+           c.radius == k.radius && c.height == k.height && c.direction == k.direction &&
+           c.is_trigger == k.trigger && c.friction == k.friction;
+}
+
 // The collider's shape centred on its own origin (its centre offset is applied by the caller).
 std::unique_ptr<btCollisionShape> basic_shape(const ShapeKey& k) {
     Vec3 s = vabs(k.scale);
@@ -190,7 +197,14 @@ struct BodyRec {
 
 struct ColRec {
     Collider* c = nullptr;
+    SceneObject* obj = nullptr;  // the collider's object
     uint64_t id = 0;
+    // A fixed collider or trigger found in the world, not moving, with nothing to do in the
+    // last step; it stays so while its fields, pose stamp, activity and rigid body stay, and
+    // the step then passes it by after a look at those alone.
+    bool quiet = false;
+    uint64_t quiet_stamp = 0;
+    ShapeKey quiet_key;
     std::unique_ptr<BodyRec> own;   // Fixed or Trigger object
     // The collider's rigid body (Collider::attached_body) and its record, looked up again only
     // when an object got another parent or a rigid body came or went since the last look.
@@ -344,6 +358,7 @@ void PhysicsWorld::component_attached(Component& c) {
         if (impl_->by_collider.count(col)) return;
         auto r = std::make_unique<ColRec>();
         r->c = col;
+        r->obj = &col->object();
         r->id = impl_->next_id++;
         impl_->by_id[r->id] = r.get();
         impl_->by_collider[col] = r.get();
@@ -442,8 +457,15 @@ void PhysicsWorld::sync_to_bullet(float step) {
     for (auto& up : m.colliders) {
         ColRec& r = *up;
         Collider& c = *r.c;
+        const bool owner_fresh =
+            r.owner_hierarchy_epoch == hierarchy_epoch && r.owner_body_epoch == m.body_epoch;
+        if (r.quiet && owner_fresh && c.enabled() && !c.is_destroyed() &&
+            r.obj->active_in_hierarchy() && r.obj->transform().pose_stamp() == r.quiet_stamp &&
+            same_fields(c, r.quiet_key))
+            continue;
+        r.quiet = false;
         bool live = c.enabled() && c.object().active_in_hierarchy() && !c.is_destroyed();
-        if (r.owner_hierarchy_epoch != hierarchy_epoch || r.owner_body_epoch != m.body_epoch) {
+        if (!owner_fresh) {
             r.owner_rb = c.attached_body();
             auto it = r.owner_rb ? m.by_rb.find(r.owner_rb) : m.by_rb.end();
             r.owner_rec = it == m.by_rb.end() ? nullptr : it->second;
@@ -542,6 +564,10 @@ void PhysicsWorld::sync_to_bullet(float step) {
             m.world->updateSingleAabb(b.obj.get());
         } else if (body && b.kinematic) {
             hold_kinematic(*body);
+        } else if (!b.kinematic) {
+            r.quiet = true;
+            r.quiet_stamp = b.versions;
+            r.quiet_key = b.key;
         }
     }
 
