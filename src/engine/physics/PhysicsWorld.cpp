@@ -453,9 +453,19 @@ void PhysicsWorld::sync_to_bullet(float step) {
     for (auto& up : m.bodies) up->live_cols.clear();
     const uint64_t hierarchy_epoch = SceneObject::hierarchy_epoch();
 
-    // Fixed colliders and triggers: one Bullet object each.
-    for (auto& up : m.colliders) {
-        ColRec& r = *up;
+    // Fixed colliders and triggers: one Bullet object each. Most are quiet, and the time goes
+    // to fetching the few bytes that tell: they are asked for some records ahead.
+    const size_t ncol = m.colliders.size();
+    constexpr size_t kFetchRecord = 8, kFetchParts = 4;
+    for (size_t i = 0; i < ncol; ++i) {
+        if (i + kFetchRecord < ncol) __builtin_prefetch(m.colliders[i + kFetchRecord].get());
+        if (i + kFetchParts < ncol) {
+            const ColRec& ahead = *m.colliders[i + kFetchParts];
+            __builtin_prefetch(ahead.c);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.c) + 64);
+            __builtin_prefetch(&ahead.obj->transform());
+        }
+        ColRec& r = *m.colliders[i];
         Collider& c = *r.c;
         const bool owner_fresh =
             r.owner_hierarchy_epoch == hierarchy_epoch && r.owner_body_epoch == m.body_epoch;
