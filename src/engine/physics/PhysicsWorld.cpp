@@ -257,7 +257,8 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const RigidBody*, BodyRec*> by_rb;
     uint64_t body_epoch = 0;  // increases when a rigid body is attached or destroyed
     std::vector<BodyRec::Part> scratch_parts;
-    std::set<PairKey> current_pairs;
+    // Pairs touching after the last step, sorted; and the scratch list of the next one.
+    std::vector<PairKey> current_pairs, next_pairs;
     std::vector<PairKey> entered;
 
     Impl() {
@@ -312,9 +313,28 @@ struct PhysicsWorld::Impl {
         auto it = by_id.find(id);
         return it == by_id.end() ? nullptr : it->second->c;
     }
+    // The id of what resolve() finds (0 for nothing). A fixed collider's or trigger's object
+    // lives only as long as its collider's record; a rigid body's list may still name
+    // colliders gone since its last rebuild.
     uint64_t resolve_id(const BodyRec* b, int index) const {
-        Collider* c = resolve(b, index);
-        return c ? by_collider.at(c)->id : 0;
+        if (!b) return 0;
+        if (b->kind != BodyRec::Kind::Dynamic) return b->col ? b->col->id : 0;
+        if (b->child_ids.empty()) return 0;
+        size_t i = b->compound && index >= 0 && static_cast<size_t>(index) < b->child_ids.size()
+                       ? static_cast<size_t>(index)
+                       : 0;
+        uint64_t id = b->child_ids[i];
+        return by_id.count(id) ? id : 0;
+    }
+    static bool has_pair(const std::vector<PairKey>& sorted, const PairKey& k) {
+        return std::binary_search(sorted.begin(), sorted.end(), k);
+    }
+    // Adds k to a sorted list unless it is there; false when it was.
+    static bool add_pair(std::vector<PairKey>& sorted, const PairKey& k) {
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), k);
+        if (it != sorted.end() && *it == k) return false;
+        sorted.insert(it, k);
+        return true;
     }
 };
 
@@ -456,14 +476,17 @@ void PhysicsWorld::sync_to_bullet(float step) {
     // Fixed colliders and triggers: one Bullet object each. Most are quiet, and the time goes
     // to fetching the few bytes that tell: they are asked for some records ahead.
     const size_t ncol = m.colliders.size();
-    constexpr size_t kFetchRecord = 8, kFetchParts = 4;
+    constexpr size_t kFetchRecord = 16, kFetchParts = 8;
     for (size_t i = 0; i < ncol; ++i) {
         if (i + kFetchRecord < ncol) __builtin_prefetch(m.colliders[i + kFetchRecord].get());
         if (i + kFetchParts < ncol) {
             const ColRec& ahead = *m.colliders[i + kFetchParts];
             __builtin_prefetch(ahead.c);
             __builtin_prefetch(reinterpret_cast<const char*>(ahead.c) + 64);
-            __builtin_prefetch(&ahead.obj->transform());
+            // The object's activity flag lies just before its transform, the stamp in it.
+            const char* t = reinterpret_cast<const char*>(&ahead.obj->transform());
+            __builtin_prefetch(t - 8);
+            __builtin_prefetch(t + 16);
         }
         ColRec& r = *m.colliders[i];
         Collider& c = *r.c;
@@ -854,7 +877,8 @@ void PhysicsWorld::interpolate_poses(float alpha) {
 
 void PhysicsWorld::deliver_contacts() {
     Impl& m = *impl_;
-    std::set<PairKey> now;
+    std::vector<PairKey>& now = m.next_pairs;
+    now.clear();
     std::vector<PairKey> entered;
     int n = m.dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -872,17 +896,17 @@ void PhysicsWorld::deliver_contacts() {
             uint64_t ib = m.resolve_id(bb, pt.m_index1);
             if (!ia || !ib || ia == ib) continue;
             PairKey k{std::min(ia, ib), std::max(ia, ib)};
-            if (now.count(k)) continue;
+            if (Impl::has_pair(now, k)) continue;
             // A pair already touching stays while Bullet keeps a point; a new one must touch.
-            if (m.current_pairs.count(k)) {
-                now.insert(k);
+            if (Impl::has_pair(m.current_pairs, k)) {
+                Impl::add_pair(now, k);
             } else if (pt.getDistance() <= enter) {
-                now.insert(k);
+                Impl::add_pair(now, k);
                 entered.push_back(k);
             }
         }
     }
-    m.current_pairs = std::move(now);
+    std::swap(m.current_pairs, m.next_pairs);
 
     auto deliver = [&](Collider* self, Collider* other, bool trigger) {
         Contact ct;

@@ -475,6 +475,8 @@ void World::on_behaviour_enabled_changed(Behaviour& b, bool enabled) {
 }
 
 void World::process_destruction() {
+    // Objects are marked destroyed here only: with nothing requested there is nothing to prune.
+    if (pending_destroy_.empty() && pending_component_destroy_.empty()) return;
     // Destruction may request more destruction (hooks); loop until settled.
     while (!pending_destroy_.empty() || !pending_component_destroy_.empty()) {
         auto comps = std::move(pending_component_destroy_);
