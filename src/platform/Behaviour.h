@@ -26,6 +26,10 @@ struct Contact {
 
 class Behaviour : public Component {
 public:
+    static constexpr uint32_t kComponentKind = kKindBehaviour;
+    using KindOwner = Behaviour;
+    Behaviour() { add_kind(kComponentKind); }
+
     bool enabled() const { return enabled_; }
     void set_enabled(bool e);
     // Enabled and on an object that is active in the hierarchy.

@@ -11,6 +11,10 @@ enum class ColliderShape { Box, Sphere, Capsule };
 
 class Collider : public Component {
 public:
+    static constexpr uint32_t kComponentKind = kKindCollider;
+    using KindOwner = Collider;
+    Collider() { add_kind(kComponentKind); }
+
     ColliderShape shape = ColliderShape::Box;
     Vec3 center{};              // offset from the object's origin, local
     Vec3 size{1, 1, 1};         // box: full extents, local (scaled by the transform)
@@ -33,6 +37,10 @@ private:
 
 class RigidBody : public Component {
 public:
+    static constexpr uint32_t kComponentKind = kKindRigidBody;
+    using KindOwner = RigidBody;
+    RigidBody() { add_kind(kComponentKind); }
+
     float mass = 1.0f;
     float drag = 0.0f;
     float angular_drag = 0.05f;
@@ -114,6 +122,10 @@ struct WheelHit {
 // of the suspension ray cast (never from a wheel update done for drawing).
 class WheelCollider : public Component {
 public:
+    static constexpr uint32_t kComponentKind = kKindWheelCollider;
+    using KindOwner = WheelCollider;
+    WheelCollider() { add_kind(kComponentKind); }
+
     float radius = 0.5f;
     float suspension_distance = 0.3f;
 

@@ -1,9 +1,12 @@
 #pragma once
 // Scene objects: name, tag, active flag, a transform in a parent-child hierarchy and a list of
 // components. Objects are owned by the world; everyone else holds Handles or short-lived pointers.
+#include <concepts>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -12,6 +15,15 @@
 
 class SceneObject;
 class Transform;
+
+// Engine base classes a component can be, one bit each. Lookups by these types test the bit
+// instead of a dynamic_cast (which compares type names along the class tree when it fails).
+enum ComponentKind : uint32_t {
+    kKindBehaviour = 1u << 0,
+    kKindCollider = 1u << 1,
+    kKindRigidBody = 1u << 2,
+    kKindWheelCollider = 1u << 3,
+};
 
 // Base of everything attached to a scene object (behaviours, colliders, renderers, ...).
 class Component : public std::enable_shared_from_this<Component> {
@@ -34,14 +46,38 @@ public:
     virtual std::string type_name() const;
     // Called once when the component is attached (before any hook of a behaviour).
     virtual void on_attach() {}
+    // The ComponentKind bits of the engine base classes this component derives from.
+    uint32_t kinds() const { return kinds_; }
+
+protected:
+    // Called by the constructor of each engine base class listed in ComponentKind.
+    void add_kind(uint32_t k) { kinds_ |= k; }
 
 private:
     friend class SceneObject;
     friend class WorldAccess;
     void report_wrong_handle_type(const std::string& wanted) const;
     SceneObject* object_ = nullptr;
+    uint32_t kinds_ = 0;
     bool destroyed_ = false;
 };
+
+// A class that names its own ComponentKind bit: `kComponentKind`, and `KindOwner` naming the
+// class itself (a class derived from it inherits both, and so is not one of these).
+template <class T>
+concept KindedComponent = requires {
+    { T::kComponentKind } -> std::convertible_to<uint32_t>;
+    typename T::KindOwner;
+} && std::is_same_v<typename T::KindOwner, T>;
+
+// `c` as a T, or null: by its kind bits for the engine base classes, else by dynamic_cast.
+template <class T>
+T* component_cast(Component* c) {
+    if constexpr (KindedComponent<T>)
+        return c && (c->kinds() & T::kComponentKind) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
 
 class Transform {
 public:
@@ -192,7 +228,7 @@ public:
     T* get_component() const {
         for (auto& c : components_)
             if (!c->is_destroyed())
-                if (auto p = dynamic_cast<T*>(c.get())) return p;
+                if (auto p = component_cast<T>(c.get())) return p;
         return nullptr;
     }
     template <class T>
@@ -200,7 +236,7 @@ public:
         std::vector<T*> out;
         for (auto& c : components_)
             if (!c->is_destroyed())
-                if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+                if (auto p = component_cast<T>(c.get())) out.push_back(p);
         return out;
     }
     // Searches this object and its descendants, depth first.
@@ -259,12 +295,12 @@ template <class T>
 std::vector<T*> find_objects_of_type(bool include_inactive) {
     std::vector<T*> out;
     for (Component* c : detail::all_components(include_inactive))
-        if (auto p = dynamic_cast<T*>(c)) out.push_back(p);
+        if (auto p = component_cast<T>(c)) out.push_back(p);
     return out;
 }
 template <class T>
 T* find_object_of_type(bool include_inactive = false) {
     for (Component* c : detail::all_components(include_inactive))
-        if (auto p = dynamic_cast<T*>(c)) return p;
+        if (auto p = component_cast<T>(c)) return p;
     return nullptr;
 }

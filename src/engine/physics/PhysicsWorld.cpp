@@ -374,7 +374,7 @@ void PhysicsWorld::add_listener(PhysicsStepListener* l) {
 void PhysicsWorld::remove_listener(PhysicsStepListener* l) { std::erase(listeners_, l); }
 
 void PhysicsWorld::component_attached(Component& c) {
-    if (auto* col = dynamic_cast<Collider*>(&c)) {
+    if (auto* col = component_cast<Collider>(&c)) {
         if (impl_->by_collider.count(col)) return;
         auto r = std::make_unique<ColRec>();
         r->c = col;
@@ -383,7 +383,7 @@ void PhysicsWorld::component_attached(Component& c) {
         impl_->by_id[r->id] = r.get();
         impl_->by_collider[col] = r.get();
         impl_->colliders.push_back(std::move(r));
-    } else if (auto* rb = dynamic_cast<RigidBody*>(&c)) {
+    } else if (auto* rb = component_cast<RigidBody>(&c)) {
         if (impl_->by_rb.count(rb)) return;
         auto b = std::make_unique<BodyRec>();
         b->kind = BodyRec::Kind::Dynamic;
@@ -395,7 +395,7 @@ void PhysicsWorld::component_attached(Component& c) {
 }
 
 void PhysicsWorld::component_destroyed(Component& c) {
-    if (auto* col = dynamic_cast<Collider*>(&c)) {
+    if (auto* col = component_cast<Collider>(&c)) {
         auto it = impl_->by_collider.find(col);
         if (it == impl_->by_collider.end()) return;
         ColRec* r = it->second;
@@ -404,7 +404,7 @@ void PhysicsWorld::component_destroyed(Component& c) {
         impl_->by_id.erase(r->id);
         impl_->by_collider.erase(it);
         std::erase_if(impl_->colliders, [r](auto& p) { return p.get() == r; });
-    } else if (auto* rb = dynamic_cast<RigidBody*>(&c)) {
+    } else if (auto* rb = component_cast<RigidBody>(&c)) {
         auto it = impl_->by_rb.find(rb);
         if (it == impl_->by_rb.end()) return;
         BodyRec* b = it->second;

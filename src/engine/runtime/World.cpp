@@ -221,7 +221,7 @@ void World::advance_audio() {
 }
 
 void World::forget_component(Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = component_cast<Behaviour>(&c)) {
         std::erase(behaviours_, b);
         std::erase(unbegun_, b);
     }
@@ -404,7 +404,7 @@ void World::on_component_attached(Component& c) {
     for (auto* s : std::vector(systems_)) s->component_attached(c);
     if (auto* a = dynamic_cast<Animation*>(&c)) animations_.push_back(a);
     if (auto* s = dynamic_cast<AudioSource*>(&c)) audio_sources_.push_back(s);
-    auto* b = dynamic_cast<Behaviour*>(&c);
+    auto* b = component_cast<Behaviour>(&c);
     if (!b) return;
     behaviours_.push_back(b);
     unbegun_.push_back(b);
@@ -427,7 +427,7 @@ void World::on_active_changed(SceneObject& obj, bool was_active) {
 void World::activate_subtree(SceneObject& obj) {
     if (!obj.active_self()) return;
     for (auto& c : std::vector(obj.components())) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+        auto* b = component_cast<Behaviour>(c.get());
         if (!b || b->is_destroyed()) continue;
         bool in_batch = false;
         for (auto& batch : creation_batches_)
@@ -445,7 +445,7 @@ void World::activate_subtree(SceneObject& obj) {
 
 void World::deactivate_subtree(SceneObject& obj) {
     for (auto& c : std::vector(obj.components())) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+        auto* b = component_cast<Behaviour>(c.get());
         if (!b || b->is_destroyed()) continue;
         stop_sequences(*b, nullptr);  // deactivation ends sequences, not delayed calls
         if (WorldAccess::enable_state(*b)) {
@@ -501,7 +501,7 @@ void World::process_destruction() {
 // Ends a component's life: its sequences and delayed calls, its disable and destroy hooks, the
 // systems' bookkeeping; from then on every handle to it reads absent.
 void World::tear_down(Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = component_cast<Behaviour>(&c)) {
         stop_sequences(*b, nullptr);
         cancel_invokes(*b, nullptr);
         if (WorldAccess::enable_state(*b)) {
