@@ -140,6 +140,14 @@ public:
     // increasing counter, so a stamp once seen never comes back (physics uses it to notice
     // teleports made by game code, and the world values below are cached under it).
     uint64_t pose_stamp() const { return stamp_; }
+    // A watched transform is one whose stamp someone keeps (physics, for colliders that stay
+    // put): any new stamp of a watched transform, by its own change or an ancestor's, moves
+    // the one counter below, so the watcher can tell at a glance that none of them changed.
+    void watch_pose() { ++watchers_; }
+    void unwatch_pose() {
+        if (watchers_ > 0) --watchers_;
+    }
+    static uint64_t watched_pose_epoch() { return watched_epoch_; }
 
 private:
     friend class SceneObject;
@@ -151,8 +159,11 @@ private:
     }
     void restamp();
 
+    static inline uint64_t watched_epoch_ = 0;
+
     SceneObject& owner_;
     uint64_t stamp_;
+    uint32_t watchers_ = 0;
     Vec3 local_position_{};
     Quat local_rotation_{};
     Vec3 local_scale_{1, 1, 1};
@@ -207,6 +218,8 @@ public:
     // Increases whenever an object anywhere gets another parent: caches of what lies up an
     // object's chain of parents (a collider's rigid body) are checked against it.
     static uint64_t hierarchy_epoch() { return hierarchy_epoch_; }
+    // Increases whenever any object's active-in-hierarchy value changes.
+    static uint64_t activity_epoch() { return activity_epoch_; }
     // The "/"-joined names from the root object down to this one.
     std::string path() const;
     Ref<SceneObject> handle() { return Ref<SceneObject>(weak_from_this()); }
@@ -272,6 +285,7 @@ private:
     void refresh_active_in_hierarchy();
     static void note_hierarchy_change() { ++hierarchy_epoch_; }
     static inline uint64_t hierarchy_epoch_ = 0;
+    static inline uint64_t activity_epoch_ = 0;
 
     bool active_self_ = true;
     bool destroyed_ = false;

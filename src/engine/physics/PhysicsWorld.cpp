@@ -256,6 +256,10 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRec>> bodies;  // rigid bodies, attach order
     std::unordered_map<const RigidBody*, BodyRec*> by_rb;
     uint64_t body_epoch = 0;  // increases when a rigid body is attached or destroyed
+    // The counters as the last step left them: all unchanged means no object changed its
+    // parent or activity, no rigid body came or went and no quiet collider's pose changed.
+    uint64_t seen_hierarchy = ~0ull, seen_activity = ~0ull, seen_watched = ~0ull,
+             seen_body = ~0ull;
     std::vector<BodyRec::Part> scratch_parts;
     // Pairs touching after the last step, sorted; and the scratch list of the next one.
     std::vector<PairKey> current_pairs, next_pairs;
@@ -301,10 +305,10 @@ struct PhysicsWorld::Impl {
     }
     Collider* resolve(const BodyRec* b, int index) const {
         if (!b) return nullptr;
+        // A fixed collider's or trigger's object goes with its collider's record.
+        if (b->kind != BodyRec::Kind::Dynamic) return b->col ? b->col->c : nullptr;
         uint64_t id = 0;
-        if (b->kind != BodyRec::Kind::Dynamic) {
-            id = b->col ? b->col->id : 0;
-        } else if (!b->child_ids.empty()) {
+        if (!b->child_ids.empty()) {
             size_t i = b->compound && index >= 0 && static_cast<size_t>(index) < b->child_ids.size()
                            ? static_cast<size_t>(index)
                            : 0;
@@ -399,6 +403,7 @@ void PhysicsWorld::component_destroyed(Component& c) {
         auto it = impl_->by_collider.find(col);
         if (it == impl_->by_collider.end()) return;
         ColRec* r = it->second;
+        if (r->quiet) r->obj->transform().unwatch_pose();
         if (r->own) impl_->remove_from_world(*r->own);
         impl_->drop_pairs(r->id);
         impl_->by_id.erase(r->id);
@@ -472,6 +477,9 @@ void PhysicsWorld::sync_to_bullet(float step) {
     Impl& m = *impl_;
     for (auto& up : m.bodies) up->live_cols.clear();
     const uint64_t hierarchy_epoch = SceneObject::hierarchy_epoch();
+    const bool calm = m.seen_hierarchy == hierarchy_epoch && m.seen_body == m.body_epoch &&
+                      m.seen_activity == SceneObject::activity_epoch() &&
+                      m.seen_watched == Transform::watched_pose_epoch();
 
     // Fixed colliders and triggers: one Bullet object each. Most are quiet, and the time goes
     // to fetching the few bytes that tell: they are asked for some records ahead.
@@ -483,20 +491,27 @@ void PhysicsWorld::sync_to_bullet(float step) {
             const ColRec& ahead = *m.colliders[i + kFetchParts];
             __builtin_prefetch(ahead.c);
             __builtin_prefetch(reinterpret_cast<const char*>(ahead.c) + 64);
-            // The object's activity flag lies just before its transform, the stamp in it.
-            const char* t = reinterpret_cast<const char*>(&ahead.obj->transform());
-            __builtin_prefetch(t - 8);
-            __builtin_prefetch(t + 16);
+            if (!calm || !ahead.quiet) {
+                // The object's activity flag lies just before its transform, the stamp in it.
+                const char* t = reinterpret_cast<const char*>(&ahead.obj->transform());
+                __builtin_prefetch(t - 8);
+                __builtin_prefetch(t + 16);
+            }
         }
         ColRec& r = *m.colliders[i];
         Collider& c = *r.c;
         const bool owner_fresh =
             r.owner_hierarchy_epoch == hierarchy_epoch && r.owner_body_epoch == m.body_epoch;
-        if (r.quiet && owner_fresh && c.enabled() && !c.is_destroyed() &&
-            r.obj->active_in_hierarchy() && r.obj->transform().pose_stamp() == r.quiet_stamp &&
-            same_fields(c, r.quiet_key))
-            continue;
-        r.quiet = false;
+        if (r.quiet) {
+            // Calm, its pose, activity and rigid body are as when it went quiet (its transform
+            // is watched since); else they are looked at.
+            if (c.enabled() && !c.is_destroyed() && same_fields(c, r.quiet_key) &&
+                (calm || (owner_fresh && r.obj->active_in_hierarchy() &&
+                          r.obj->transform().pose_stamp() == r.quiet_stamp)))
+                continue;
+            r.quiet = false;
+            r.obj->transform().unwatch_pose();
+        }
         bool live = c.enabled() && c.object().active_in_hierarchy() && !c.is_destroyed();
         if (!owner_fresh) {
             r.owner_rb = c.attached_body();
@@ -601,8 +616,13 @@ void PhysicsWorld::sync_to_bullet(float step) {
             r.quiet = true;
             r.quiet_stamp = b.versions;
             r.quiet_key = b.key;
+            r.obj->transform().watch_pose();
         }
     }
+    m.seen_hierarchy = hierarchy_epoch;
+    m.seen_body = m.body_epoch;
+    m.seen_activity = SceneObject::activity_epoch();
+    m.seen_watched = Transform::watched_pose_epoch();
 
     // Rigid bodies: a convex shape or a compound of their colliders.
     for (auto& up : m.bodies) {

@@ -51,6 +51,7 @@ void SceneObject::refresh_active_in_hierarchy() {
     // A subtree below an object whose value stays is already right.
     if (now == active_in_hierarchy_) return;
     active_in_hierarchy_ = now;
+    ++activity_epoch_;
     for (SceneObject* ch : children_) ch->refresh_active_in_hierarchy();
 }
 
@@ -100,12 +101,15 @@ void Transform::restamp() {
     const uint64_t s = ++g_last_stamp;
     struct Walk {
         uint64_t s;
-        void operator()(Transform& t) const {
+        bool watched = false;
+        void operator()(Transform& t) {
             t.stamp_ = s;
+            watched |= t.watchers_ > 0;
             for (SceneObject* ch : t.owner_.children_) (*this)(ch->transform_);
         }
-    };
-    Walk{s}(*this);
+    } walk{s};
+    walk(*this);
+    if (walk.watched) ++watched_epoch_;
 }
 
 Transform* Transform::parent() const {
