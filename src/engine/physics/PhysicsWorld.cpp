@@ -195,16 +195,17 @@ struct BodyRec {
     std::vector<ColRec*> live_cols;  // Dynamic: its live solid colliders this step, attach order
 };
 
-struct ColRec {
+// Cache-line aligned, with what a calm step reads of a quiet collider first.
+struct alignas(64) ColRec {
     Collider* c = nullptr;
-    SceneObject* obj = nullptr;  // the collider's object
-    uint64_t id = 0;
     // A fixed collider or trigger found in the world, not moving, with nothing to do in the
     // last step; it stays so while its fields, pose stamp, activity and rigid body stay, and
     // the step then passes it by after a look at those alone.
     bool quiet = false;
-    uint64_t quiet_stamp = 0;
     ShapeKey quiet_key;
+    uint64_t quiet_stamp = 0;
+    SceneObject* obj = nullptr;  // the collider's object
+    uint64_t id = 0;
     std::unique_ptr<BodyRec> own;   // Fixed or Trigger object
     // The collider's rigid body (Collider::attached_body) and its record, looked up again only
     // when an object got another parent or a rigid body came or went since the last look.
@@ -486,7 +487,11 @@ void PhysicsWorld::sync_to_bullet(float step) {
     const size_t ncol = m.colliders.size();
     constexpr size_t kFetchRecord = 16, kFetchParts = 8;
     for (size_t i = 0; i < ncol; ++i) {
-        if (i + kFetchRecord < ncol) __builtin_prefetch(m.colliders[i + kFetchRecord].get());
+        if (i + kFetchRecord < ncol) {
+            const char* rec = reinterpret_cast<const char*>(m.colliders[i + kFetchRecord].get());
+            __builtin_prefetch(rec);
+            __builtin_prefetch(rec + 64);
+        }
         if (i + kFetchParts < ncol) {
             const ColRec& ahead = *m.colliders[i + kFetchParts];
             __builtin_prefetch(ahead.c);
@@ -500,20 +505,21 @@ void PhysicsWorld::sync_to_bullet(float step) {
         }
         ColRec& r = *m.colliders[i];
         Collider& c = *r.c;
-        const bool owner_fresh =
-            r.owner_hierarchy_epoch == hierarchy_epoch && r.owner_body_epoch == m.body_epoch;
+        auto owner_fresh = [&] {
+            return r.owner_hierarchy_epoch == hierarchy_epoch && r.owner_body_epoch == m.body_epoch;
+        };
         if (r.quiet) {
             // Calm, its pose, activity and rigid body are as when it went quiet (its transform
             // is watched since); else they are looked at.
             if (c.enabled() && !c.is_destroyed() && same_fields(c, r.quiet_key) &&
-                (calm || (owner_fresh && r.obj->active_in_hierarchy() &&
+                (calm || (owner_fresh() && r.obj->active_in_hierarchy() &&
                           r.obj->transform().pose_stamp() == r.quiet_stamp)))
                 continue;
             r.quiet = false;
             r.obj->transform().unwatch_pose();
         }
         bool live = c.enabled() && c.object().active_in_hierarchy() && !c.is_destroyed();
-        if (!owner_fresh) {
+        if (!owner_fresh()) {
             r.owner_rb = c.attached_body();
             auto it = r.owner_rb ? m.by_rb.find(r.owner_rb) : m.by_rb.end();
             r.owner_rec = it == m.by_rb.end() ? nullptr : it->second;
