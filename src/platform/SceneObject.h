@@ -23,7 +23,9 @@ enum ComponentKind : uint32_t {
     kKindCollider = 1u << 1,
     kKindRigidBody = 1u << 2,
     kKindWheelCollider = 1u << 3,
+    kKindCanvas = 1u << 4,
 };
+constexpr int kComponentKindCount = 5;
 
 // Base of everything attached to a scene object (behaviours, colliders, renderers, ...).
 class Component : public std::enable_shared_from_this<Component> {
@@ -295,6 +297,7 @@ private:
     bool active_in_hierarchy_ = true;  // next to the transform: the physics step reads both
     Transform transform_{*this};
     void* world_ = nullptr;  // the owning world (engine side)
+    uint64_t creation_seq_ = 0;  // the world's count of objects created, at this one's creation
 };
 
 // Every loaded component of type T on active objects, in creation order (none whose
@@ -304,17 +307,27 @@ std::vector<T*> find_objects_of_type(bool include_inactive = false);
 
 namespace detail {
 std::vector<Component*> all_components(bool include_inactive);
+// The components of one ComponentKind bit that all_components would list, in its order (the
+// world keeps them listed by kind, so this looks at no other component).
+std::vector<Component*> components_of_kind(uint32_t kind, bool include_inactive);
+template <class T>
+std::vector<Component*> candidates_of_type(bool include_inactive) {
+    if constexpr (KindedComponent<T>)
+        return components_of_kind(T::kComponentKind, include_inactive);
+    else
+        return all_components(include_inactive);
 }
+}  // namespace detail
 template <class T>
 std::vector<T*> find_objects_of_type(bool include_inactive) {
     std::vector<T*> out;
-    for (Component* c : detail::all_components(include_inactive))
+    for (Component* c : detail::candidates_of_type<T>(include_inactive))
         if (auto p = component_cast<T>(c)) out.push_back(p);
     return out;
 }
 template <class T>
 T* find_object_of_type(bool include_inactive = false) {
-    for (Component* c : detail::all_components(include_inactive))
+    for (Component* c : detail::candidates_of_type<T>(include_inactive))
         if (auto p = component_cast<T>(c)) return p;
     return nullptr;
 }

@@ -113,6 +113,10 @@ public:
 
 class Canvas : public Component {
 public:
+    static constexpr uint32_t kComponentKind = kKindCanvas;
+    using KindOwner = Canvas;
+    Canvas() { add_kind(kComponentKind); }
+
     Vec2 reference_resolution{1280, 720};  // canvas units scale with the window
     float match_width_or_height = 0.5f;
     int sort_order = 0;

@@ -193,4 +193,47 @@ TEST(ComponentLookup, KindBitsFindWhatTheTypeFinds) {
     EXPECT_EQ(find_objects_of_type<Behaviour>(), (std::vector<Behaviour*>{&probe}));
 }
 
+// Finding loaded components by an engine base class lists what the walk over every object
+// lists, in its order (by object creation, then attachment), leaving out inactive objects
+// unless asked and whatever is about to be destroyed.
+TEST(ComponentLookup, FindingByKindListsWhatTheWalkOverObjectsLists) {
+    engine::World world;
+    auto walk = [](bool include_inactive) {
+        std::vector<Collider*> out;
+        for (Component* c : detail::all_components(include_inactive))
+            if (auto* p = dynamic_cast<Collider*>(c)) out.push_back(p);
+        return out;
+    };
+    SceneObject* a = SceneObject::create("a").get();
+    SceneObject* b = SceneObject::create("b").get();
+    SceneObject* c = SceneObject::create("c", &a->transform()).get();
+    Collider& b1 = b->add_component<Collider>();
+    Collider& a1 = a->add_component<Collider>();  // an older object's: listed before b's
+    Collider& c1 = c->add_component<Collider>();
+    a->add_component<Probe>();
+    Collider& a2 = a->add_component<BigCollider>();
+    Collider& b2 = b->add_component<Collider>();
+    const std::vector<std::function<void()>> changes = {
+        [] {},
+        [&] { c->set_active(false); },
+        [&] { a->set_active(false); },
+        [&] { a->set_active(true); },
+        [&] { SceneObject::destroy(&a2); },  // pending: gone from the lists at once
+        [&] { world.frame(1.0f / 60); },
+        [&] { SceneObject::destroy(b); },
+        [&] { world.frame(1.0f / 60); },
+        [&] { SceneObject::create("d").get()->add_component<Collider>(); },
+    };
+    EXPECT_EQ(find_objects_of_type<Collider>(), (std::vector<Collider*>{&a1, &a2, &b1, &b2, &c1}));
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        for (bool inactive : {false, true}) {
+            EXPECT_EQ(find_objects_of_type<Collider>(inactive), walk(inactive));
+            std::vector<Collider*> w = walk(inactive);
+            EXPECT_EQ(find_object_of_type<Collider>(inactive), w.empty() ? nullptr : w.front());
+        }
+    }
+}
+
 }  // namespace

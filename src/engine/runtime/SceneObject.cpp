@@ -84,6 +84,9 @@ namespace detail {
 std::vector<Component*> all_components(bool include_inactive) {
     return engine::World::current().components(include_inactive);
 }
+std::vector<Component*> components_of_kind(uint32_t kind, bool include_inactive) {
+    return engine::World::current().components_of_kind(kind, include_inactive);
+}
 uint64_t current_frame_number() { return engine::World::current().frame_count(); }
 }  // namespace detail
 

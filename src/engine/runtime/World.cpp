@@ -221,6 +221,9 @@ void World::advance_audio() {
 }
 
 void World::forget_component(Component& c) {
+    for (int k = 0; k < kComponentKindCount; ++k)
+        if (c.kinds() & (1u << k))
+            std::erase_if(kinded_[k], [&c](const KindEntry& e) { return e.c == &c; });
     if (auto* b = component_cast<Behaviour>(&c)) {
         std::erase(behaviours_, b);
         std::erase(unbegun_, b);
@@ -290,6 +293,7 @@ void World::replace_scene(const std::string& name) {
 SceneObject* World::create_object(const std::string& name, Transform* parent) {
     std::shared_ptr<SceneObject> obj(WorldAccess::new_object(name));
     WorldAccess::set_world(*obj, this);
+    WorldAccess::set_creation_seq(*obj, ++objects_created_);
     objects_.push_back(obj);
     if (parent) obj->transform().set_parent(parent, false);
     return obj.get();
@@ -369,6 +373,22 @@ std::vector<Component*> World::components(bool include_inactive) const {
     return out;
 }
 
+std::vector<Component*> World::components_of_kind(uint32_t kind, bool include_inactive) const {
+    std::vector<Component*> out;
+    int k = 0;
+    while (k < kComponentKindCount && kind != (1u << k)) ++k;
+    if (k == kComponentKindCount) return out;
+    for (const KindEntry& e : kinded_[k]) {
+        Component* c = e.c;
+        const SceneObject& o = c->object();
+        if (o.is_destroyed() || c->is_destroyed()) continue;
+        if (!include_inactive && !o.active_in_hierarchy()) continue;
+        if (destroy_pending(*c)) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
 void World::begin_creation_batch() { creation_batches_.emplace_back(); }
 
 void World::end_creation_batch() {
@@ -401,6 +421,17 @@ void World::run_creation(Behaviour& b) {
 }
 
 void World::on_component_attached(Component& c) {
+    const KindEntry entry{&c, WorldAccess::creation_seq(c.object()), ++components_attached_};
+    for (int k = 0; k < kComponentKindCount; ++k) {
+        if (!(c.kinds() & (1u << k))) continue;
+        // Mostly the newest object's: the end of the list.
+        auto& list = kinded_[k];
+        auto later = [](const KindEntry& a, const KindEntry& b) {
+            return a.object_seq != b.object_seq ? a.object_seq < b.object_seq
+                                                : a.attach_seq < b.attach_seq;
+        };
+        list.insert(std::upper_bound(list.begin(), list.end(), entry, later), entry);
+    }
     for (auto* s : std::vector(systems_)) s->component_attached(c);
     if (auto* a = dynamic_cast<Animation*>(&c)) animations_.push_back(a);
     if (auto* s = dynamic_cast<AudioSource*>(&c)) audio_sources_.push_back(s);

@@ -92,6 +92,9 @@ public:
     // Components of the loaded objects; find and this leave out what is to be destroyed at the
     // end of the frame (an object, one of its ancestors, or the component itself).
     std::vector<Component*> components(bool include_inactive) const;
+    // The same list narrowed to the components of one ComponentKind bit, from the lists the
+    // world keeps by kind.
+    std::vector<Component*> components_of_kind(uint32_t kind, bool include_inactive) const;
     // True from the destroy request until the end of the frame carries it out.
     bool destroy_pending(const SceneObject& obj) const;
     bool destroy_pending(const Component& c) const;
@@ -160,6 +163,14 @@ private:
     std::vector<Behaviour*> behaviours_;
     std::vector<Animation*> animations_;
     std::vector<AudioSource*> audio_sources_;
+    // Components of each ComponentKind bit, in the order components() lists them: by their
+    // object's creation, then by attachment.
+    struct KindEntry {
+        Component* c;
+        uint64_t object_seq, attach_seq;
+    };
+    std::vector<KindEntry> kinded_[kComponentKindCount];
+    uint64_t objects_created_ = 0, components_attached_ = 0;
     std::vector<SceneObject*> kept_;
     std::vector<SceneObject*> pending_destroy_;
     std::vector<Component*> pending_component_destroy_;
@@ -205,6 +216,8 @@ public:
 class WorldAccess {
 public:
     static void set_world(SceneObject& o, void* w) { o.world_ = w; }
+    static void set_creation_seq(SceneObject& o, uint64_t n) { o.creation_seq_ = n; }
+    static uint64_t creation_seq(const SceneObject& o) { return o.creation_seq_; }
     static void set_parent_raw(SceneObject& o, SceneObject* p) {
         o.parent_ = p;
         o.refresh_active_in_hierarchy();
