@@ -525,7 +525,7 @@ void SceneRenderer::draw(int w, int h, float dt) {
     bool shadow_on = shadows;
     Vec3 fwd = rot * Vec3::forward();
     if (shadow_on) {
-        Vec3 focus = eye + Vec3{fwd.x, 0, fwd.z}.normalized() * (radius * 0.45f);
+        Vec3 focus = eye + Vec3{fwd.x, 0, fwd.z}.normalized() * (radius * 0.6f);
         Quat lrot = Quat::look_rotation(light_dir, std::fabs(light_dir.y) > 0.99f ? Vec3::forward() : Vec3::up());
         Mat4 lview0 = Mat4::view({0, 0, 0}, lrot);
         Vec3 fl = lview0.transform_point(focus);
