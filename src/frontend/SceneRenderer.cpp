@@ -184,25 +184,36 @@ void box_mesh(std::vector<float>& v, std::vector<unsigned>& idx) {
     }
 }
 
+// Side vertices are shared between neighbouring segments (smooth normals), and each cap is a
+// fan around one centre vertex: the triangles of a segment-by-segment mesh with under half
+// its vertices, which the vertex stage is then run on.
 void cylinder_mesh(std::vector<float>& v, std::vector<unsigned>& idx, int seg) {
-    for (int i = 0; i < seg; ++i) {
-        float a0 = 2 * kPi * i / seg, a1 = 2 * kPi * (i + 1) / seg;
-        Vec3 n0{std::cos(a0), 0, std::sin(a0)}, n1{std::cos(a1), 0, std::sin(a1)};
-        unsigned base = static_cast<unsigned>(v.size() / 6);
-        push(v, n0 * 0.5f + Vec3{0, -0.5f, 0}, n0);
-        push(v, n0 * 0.5f + Vec3{0, 0.5f, 0}, n0);
-        push(v, n1 * 0.5f + Vec3{0, 0.5f, 0}, n1);
-        push(v, n1 * 0.5f + Vec3{0, -0.5f, 0}, n1);
-        idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        // Caps.
-        base = static_cast<unsigned>(v.size() / 6);
-        push(v, {0, 0.5f, 0}, {0, 1, 0});
-        push(v, n1 * 0.5f + Vec3{0, 0.5f, 0}, {0, 1, 0});
-        push(v, n0 * 0.5f + Vec3{0, 0.5f, 0}, {0, 1, 0});
-        push(v, {0, -0.5f, 0}, {0, -1, 0});
-        push(v, n0 * 0.5f + Vec3{0, -0.5f, 0}, {0, -1, 0});
-        push(v, n1 * 0.5f + Vec3{0, -0.5f, 0}, {0, -1, 0});
-        idx.insert(idx.end(), {base, base + 1, base + 2, base + 3, base + 4, base + 5});
+    auto rim = [seg](int i) {
+        float a = 2 * kPi * (i % seg) / seg;
+        return Vec3{std::cos(a), 0, std::sin(a)};
+    };
+    unsigned side = static_cast<unsigned>(v.size() / 6);
+    for (int i = 0; i <= seg; ++i) {
+        Vec3 n = rim(i);
+        push(v, n * 0.5f + Vec3{0, -0.5f, 0}, n);
+        push(v, n * 0.5f + Vec3{0, 0.5f, 0}, n);
+    }
+    for (unsigned i = 0; i < static_cast<unsigned>(seg); ++i) {
+        unsigned b0 = side + 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+        idx.insert(idx.end(), {b0, t0, t1, b0, t1, b1});
+    }
+    for (float y : {0.5f, -0.5f}) {
+        Vec3 n{0, y * 2, 0};
+        unsigned centre = static_cast<unsigned>(v.size() / 6);
+        push(v, {0, y, 0}, n);
+        for (int i = 0; i < seg; ++i) push(v, rim(i) * 0.5f + Vec3{0, y, 0}, n);
+        for (unsigned i = 0; i < static_cast<unsigned>(seg); ++i) {
+            unsigned a = centre + 1 + i, b = centre + 1 + (i + 1) % static_cast<unsigned>(seg);
+            if (y > 0)
+                idx.insert(idx.end(), {centre, b, a});
+            else
+                idx.insert(idx.end(), {centre, a, b});
+        }
     }
 }
 
@@ -285,10 +296,16 @@ bool SceneRenderer::init(std::string& error) {
     meshes_[0] = make_mesh(v, idx);
     v.clear(), idx.clear();
     cylinder_mesh(v, idx, 28);
-    meshes_[1] = make_mesh(v, idx);
+    meshes_[kCylinder] = make_mesh(v, idx);
     v.clear(), idx.clear();
     sphere_mesh(v, idx, 14, 24);
-    meshes_[2] = make_mesh(v, idx);
+    meshes_[kSphere] = make_mesh(v, idx);
+    v.clear(), idx.clear();
+    cylinder_mesh(v, idx, 12);
+    meshes_[kCylinderFar] = make_mesh(v, idx);
+    v.clear(), idx.clear();
+    sphere_mesh(v, idx, 7, 12);
+    meshes_[kSphereFar] = make_mesh(v, idx);
     glGenVertexArrays(1, &sky_vao_);
 
     // Particles: one quad, instanced.
@@ -333,8 +350,8 @@ bool SceneRenderer::init(std::string& error) {
     return true;
 }
 
-void SceneRenderer::collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, const Mat4* light_vp,
-                            float light_radius) {
+void SceneRenderer::collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, float pixels_per_unit,
+                            const Mat4* light_vp, float light_radius) {
     for (auto& s : batches_)
         for (auto& b : s) b.clear();
     for (auto& b : shadow_batches_) b.clear();
@@ -355,10 +372,10 @@ void SceneRenderer::collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, const
         Vec3 size = r->size;
         int shape = 0;
         if (r->shape == RenderShapeKind::Cylinder) {
-            shape = 1;
+            shape = kCylinder;
             size = {r->size.x, r->size.y, r->size.x};
         } else if (r->shape == RenderShapeKind::Sphere) {
-            shape = 2;
+            shape = kSphere;
             size = {r->size.x, r->size.x, r->size.x};
         }
         Quat q = t.rotation();
@@ -372,6 +389,14 @@ void SceneRenderer::collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, const
                 visible = false;
                 break;
             }
+        }
+        // Round shapes whose cross-section stays under kFarPixels in radius on screen (at the
+        // near side of their bounding sphere) take the coarser mesh: its outline is then within
+        // about half a pixel of the fine one.
+        if (shape != kBox) {
+            float cross = 0.5f * std::max(s.x, s.z);
+            float depth = std::max(Vec3::dot(centre - eye, forward) - radius, 0.01f);
+            if (cross * pixels_per_unit < kFarPixels * depth) shape = shape == kCylinder ? kCylinderFar : kSphereFar;
         }
         Mat4 m = Mat4::trs(centre, q, s);
         Instance in;
@@ -398,7 +423,7 @@ void SceneRenderer::collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, const
     }
     // Opaque shapes nearest first (by the near side of their bounding sphere), so that the
     // depth test rejects hidden pixels before the lit shader runs on them.
-    for (int shape = 0; shape < 3; ++shape) {
+    for (int shape = 0; shape < kMeshes; ++shape) {
         auto& list = batches_[shape][0];
         auto& keys = opaque_keys_[shape];
         order_.resize(list.size());
@@ -411,7 +436,7 @@ void SceneRenderer::collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, const
 }
 
 void SceneRenderer::draw_instances(GlProgram&, bool transparent) {
-    for (int s = 0; s < 3; ++s) {
+    for (int s = 0; s < kMeshes; ++s) {
         auto& list = batches_[s][transparent ? 1 : 0];
         if (list.empty()) continue;
         glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
@@ -535,7 +560,9 @@ void SceneRenderer::draw(int w, int h, float dt) {
         Mat4 lview = Mat4::translate_view(lview0, fl, 250);
         light_vp = Mat4::ortho(-radius, radius, -radius, radius, 0, 500) * lview;
     }
-    collect(view_proj, eye, fwd, shadow_on ? &light_vp : nullptr, radius);
+    // Pixels a unit long spans, one unit in front of the eye.
+    float pixels_per_unit = 0.5f * static_cast<float>(h) / std::tan(fov * kDegToRad * 0.5f);
+    collect(view_proj, eye, fwd, pixels_per_unit, shadow_on ? &light_vp : nullptr, radius);
     if (shadow_on) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
         glViewport(0, 0, shadow_size_, shadow_size_);
@@ -546,7 +573,7 @@ void SceneRenderer::draw(int w, int h, float dt) {
         glPolygonOffset(1.5f, 3.0f);
         depth_.use();
         depth_.set("u_view_proj", light_vp);
-        for (int s = 0; s < 3; ++s) {
+        for (int s = 0; s < kMeshes; ++s) {
             auto& list = shadow_batches_[s];
             if (list.empty()) continue;
             glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
