@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         if (a == "--frames" && i + 1 < argc) {
             frames = std::max(2, std::atoi(argv[++i]));
         } else if (a == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 ||
+                height <= 0) {
                 std::fprintf(stderr, "gl_anchor: --size takes WxH\n");
                 return 2;
             }
@@ -97,8 +98,8 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_Window* window = SDL_CreateWindow("gl_anchor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          width, height, SDL_WINDOW_OPENGL);
+    SDL_Window* window = SDL_CreateWindow("gl_anchor", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL);
     if (!window) {
         std::fprintf(stderr, "gl_anchor: %s\n", SDL_GetError());
         return 1;
@@ -143,8 +144,9 @@ int main(int argc, char** argv) {
         if (i > 0) samples.push_back(std::chrono::duration<double>(now - last).count());
         last = now;
     }
-    std::printf("gl_anchor frames=%zu median_ms=%.2f p99_ms=%.2f peak_rss_kib=%ld\n", samples.size(),
-                percentile(samples, 0.5) * 1000, percentile(samples, 0.99) * 1000, peak_rss_kib());
+    std::printf("gl_anchor frames=%zu median_ms=%.2f p99_ms=%.2f peak_rss_kib=%ld\n",
+                samples.size(), percentile(samples, 0.5) * 1000, percentile(samples, 0.99) * 1000,
+                peak_rss_kib());
     glDeleteVertexArrays(1, &vao);
     glDeleteProgram(prog);
     SDL_GL_DeleteContext(context);

@@ -396,7 +396,8 @@ void SceneRenderer::collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, float
         if (shape != kBox) {
             float cross = 0.5f * std::max(s.x, s.z);
             float depth = std::max(Vec3::dot(centre - eye, forward) - radius, 0.01f);
-            if (cross * pixels_per_unit < kFarPixels * depth) shape = shape == kCylinder ? kCylinderFar : kSphereFar;
+            if (cross * pixels_per_unit < kFarPixels * depth)
+                shape = shape == kCylinder ? kCylinderFar : kSphereFar;
         }
         Mat4 m = Mat4::trs(centre, q, s);
         Instance in;
