@@ -27,7 +27,10 @@ void main() {
     mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
     vec4 w = m * vec4(a_pos, 1.0);
     v_world = w.xyz;
-    v_normal = transpose(inverse(mat3(m))) * a_normal;
+    // The model matrix is translation * rotation * scale, so its columns are orthogonal and
+    // its inverse transpose is each column divided by its squared length.
+    mat3 r = mat3(m);
+    v_normal = mat3(r[0] / dot(r[0], r[0]), r[1] / dot(r[1], r[1]), r[2] / dot(r[2], r[2])) * a_normal;
     v_color = i_color;
     v_emission = i_emission.rgb * i_emission.a;
     gl_Position = u_view_proj * w;
@@ -51,18 +54,21 @@ uniform sampler2DShadow u_shadow;
 uniform int u_shadow_on;
 uniform float u_shadow_texel;
 out vec4 frag;
+// Four compare lookups half a texel off the centre. Each is filtered by the sampler over 2 x 2
+// texels, so together they weigh a 3 x 3 texel area with a flat top: soft edges for a quarter
+// of the lookups of a 3 x 3 grid. The shadow fades out over the outer tenth of the map.
 float shadow_at(vec3 n, float ndl) {
     if (u_shadow_on == 0) return 1.0;
     vec3 p = v_world + n * 0.06;
-    vec4 l = u_light_vp * vec4(p, 1.0);
-    vec3 s = l.xyz / l.w * 0.5 + 0.5;
-    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-    float bias = 0.0006 + 0.0012 * (1.0 - ndl);
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(u_shadow, vec3(s.xy + vec2(x, y) * u_shadow_texel, s.z - bias));
-    return sum / 9.0;
+    vec3 s = (u_light_vp * vec4(p, 1.0)).xyz * 0.5 + 0.5;  // orthographic: w is 1
+    vec2 edge = abs(s.xy - 0.5);
+    float fade = clamp((max(edge.x, edge.y) - 0.4) * 10.0, 0.0, 1.0);
+    if (fade >= 1.0 || s.z >= 1.0) return 1.0;
+    float z = s.z - (0.0006 + 0.0012 * (1.0 - ndl));
+    float h = 0.5 * u_shadow_texel;
+    float sum = texture(u_shadow, vec3(s.x - h, s.y - h, z)) + texture(u_shadow, vec3(s.x + h, s.y - h, z)) +
+                texture(u_shadow, vec3(s.x - h, s.y + h, z)) + texture(u_shadow, vec3(s.x + h, s.y + h, z));
+    return mix(sum * 0.25, 1.0, fade);
 }
 void main() {
     vec3 n = normalize(v_normal);
@@ -91,18 +97,22 @@ const char* kDepthFs = R"(#version 330 core
 void main() {}
 )";
 
+// The sky sits on the far plane and is drawn after the opaque shapes with the depth test, so
+// only the pixels they leave uncovered are shaded. The view ray is set up per vertex: the far
+// point unprojected, less the eye, both in homogeneous form, is linear across the screen.
 const char* kSkyVs = R"(#version 330 core
-out vec2 v_ndc;
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_eye;
+out vec3 v_ray;
 void main() {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-    v_ndc = p;
+    vec4 far = u_inv_view_proj * vec4(p, 1.0, 1.0);
+    v_ray = far.xyz - u_eye * far.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 const char* kSkyFs = R"(#version 330 core
-in vec2 v_ndc;
-uniform mat4 u_inv_view_proj;
-uniform vec3 u_eye;
+in vec3 v_ray;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_below;
@@ -110,13 +120,17 @@ uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 out vec4 frag;
 void main() {
-    vec4 far = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - u_eye);
+    vec3 dir = normalize(v_ray);
     float t = dir.y;
-    vec3 c = t >= 0.0 ? mix(u_horizon, u_zenith, pow(t, 0.55))
-                      : mix(u_horizon, u_below, pow(min(-t * 1.6, 1.0), 0.6));
-    float sun = max(dot(dir, -u_light_dir), 0.0);
-    c += u_light_color * (pow(sun, 400.0) * 0.9 + pow(sun, 12.0) * 0.12);
+    // One power for both halves: up to the zenith above the horizon, down to the haze below.
+    bool up = t >= 0.0;
+    float k = pow(up ? t : min(-t * 1.6, 1.0), up ? 0.55 : 0.6);
+    vec3 c = mix(u_horizon, up ? u_zenith : u_below, k);
+    // Sun disc and glow: sun^400 and sun^12 by squaring (400 = 256 + 128 + 16, 12 = 8 + 4).
+    float s = max(dot(dir, -u_light_dir), 0.0);
+    float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16;
+    float s64 = s32 * s32, s128 = s64 * s64, s256 = s128 * s128;
+    c += u_light_color * (s256 * s128 * s16 * 0.9 + s8 * s4 * 0.12);
     frag = vec4(c, 1.0);
 }
 )";
@@ -170,25 +184,36 @@ void box_mesh(std::vector<float>& v, std::vector<unsigned>& idx) {
     }
 }
 
+// Side vertices are shared between neighbouring segments (smooth normals), and each cap is a
+// fan around one centre vertex: the triangles of a segment-by-segment mesh with under half
+// its vertices, which the vertex stage is then run on.
 void cylinder_mesh(std::vector<float>& v, std::vector<unsigned>& idx, int seg) {
-    for (int i = 0; i < seg; ++i) {
-        float a0 = 2 * kPi * i / seg, a1 = 2 * kPi * (i + 1) / seg;
-        Vec3 n0{std::cos(a0), 0, std::sin(a0)}, n1{std::cos(a1), 0, std::sin(a1)};
-        unsigned base = static_cast<unsigned>(v.size() / 6);
-        push(v, n0 * 0.5f + Vec3{0, -0.5f, 0}, n0);
-        push(v, n0 * 0.5f + Vec3{0, 0.5f, 0}, n0);
-        push(v, n1 * 0.5f + Vec3{0, 0.5f, 0}, n1);
-        push(v, n1 * 0.5f + Vec3{0, -0.5f, 0}, n1);
-        idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        // Caps.
-        base = static_cast<unsigned>(v.size() / 6);
-        push(v, {0, 0.5f, 0}, {0, 1, 0});
-        push(v, n1 * 0.5f + Vec3{0, 0.5f, 0}, {0, 1, 0});
-        push(v, n0 * 0.5f + Vec3{0, 0.5f, 0}, {0, 1, 0});
-        push(v, {0, -0.5f, 0}, {0, -1, 0});
-        push(v, n0 * 0.5f + Vec3{0, -0.5f, 0}, {0, -1, 0});
-        push(v, n1 * 0.5f + Vec3{0, -0.5f, 0}, {0, -1, 0});
-        idx.insert(idx.end(), {base, base + 1, base + 2, base + 3, base + 4, base + 5});
+    auto rim = [seg](int i) {
+        float a = 2 * kPi * (i % seg) / seg;
+        return Vec3{std::cos(a), 0, std::sin(a)};
+    };
+    unsigned side = static_cast<unsigned>(v.size() / 6);
+    for (int i = 0; i <= seg; ++i) {
+        Vec3 n = rim(i);
+        push(v, n * 0.5f + Vec3{0, -0.5f, 0}, n);
+        push(v, n * 0.5f + Vec3{0, 0.5f, 0}, n);
+    }
+    for (unsigned i = 0; i < static_cast<unsigned>(seg); ++i) {
+        unsigned b0 = side + 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+        idx.insert(idx.end(), {b0, t0, t1, b0, t1, b1});
+    }
+    for (float y : {0.5f, -0.5f}) {
+        Vec3 n{0, y * 2, 0};
+        unsigned centre = static_cast<unsigned>(v.size() / 6);
+        push(v, {0, y, 0}, n);
+        for (int i = 0; i < seg; ++i) push(v, rim(i) * 0.5f + Vec3{0, y, 0}, n);
+        for (unsigned i = 0; i < static_cast<unsigned>(seg); ++i) {
+            unsigned a = centre + 1 + i, b = centre + 1 + (i + 1) % static_cast<unsigned>(seg);
+            if (y > 0)
+                idx.insert(idx.end(), {centre, b, a});
+            else
+                idx.insert(idx.end(), {centre, a, b});
+        }
     }
 }
 
@@ -271,10 +296,16 @@ bool SceneRenderer::init(std::string& error) {
     meshes_[0] = make_mesh(v, idx);
     v.clear(), idx.clear();
     cylinder_mesh(v, idx, 28);
-    meshes_[1] = make_mesh(v, idx);
+    meshes_[kCylinder] = make_mesh(v, idx);
     v.clear(), idx.clear();
     sphere_mesh(v, idx, 14, 24);
-    meshes_[2] = make_mesh(v, idx);
+    meshes_[kSphere] = make_mesh(v, idx);
+    v.clear(), idx.clear();
+    cylinder_mesh(v, idx, 12);
+    meshes_[kCylinderFar] = make_mesh(v, idx);
+    v.clear(), idx.clear();
+    sphere_mesh(v, idx, 7, 12);
+    meshes_[kSphereFar] = make_mesh(v, idx);
     glGenVertexArrays(1, &sky_vao_);
 
     // Particles: one quad, instanced.
@@ -299,8 +330,10 @@ bool SceneRenderer::init(std::string& error) {
     // Shadow map.
     glGenTextures(1, &shadow_tex_);
     glBindTexture(GL_TEXTURE_2D, shadow_tex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 16-bit depth: the light's 500 m range in steps of under a centimetre, far finer than the
+    // comparison's bias, at half the memory (and half the clearing) of 24-bit depth.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadow_size_, shadow_size_, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -317,10 +350,12 @@ bool SceneRenderer::init(std::string& error) {
     return true;
 }
 
-void SceneRenderer::collect(const Mat4& view_proj) {
+void SceneRenderer::collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, float pixels_per_unit,
+                            const Mat4* light_vp, float light_radius) {
     for (auto& s : batches_)
         for (auto& b : s) b.clear();
     for (auto& b : shadow_batches_) b.clear();
+    for (auto& k : opaque_keys_) k.clear();
     stats_ = {};
     // Frustum planes (Gribb-Hartmann) for culling by bounding sphere.
     float planes[6][4];
@@ -337,10 +372,10 @@ void SceneRenderer::collect(const Mat4& view_proj) {
         Vec3 size = r->size;
         int shape = 0;
         if (r->shape == RenderShapeKind::Cylinder) {
-            shape = 1;
+            shape = kCylinder;
             size = {r->size.x, r->size.y, r->size.x};
         } else if (r->shape == RenderShapeKind::Sphere) {
-            shape = 2;
+            shape = kSphere;
             size = {r->size.x, r->size.x, r->size.x};
         }
         Quat q = t.rotation();
@@ -355,6 +390,15 @@ void SceneRenderer::collect(const Mat4& view_proj) {
                 break;
             }
         }
+        // Round shapes whose cross-section stays under kFarPixels in radius on screen (at the
+        // near side of their bounding sphere) take the coarser mesh: its outline is then within
+        // about half a pixel of the fine one.
+        if (shape != kBox) {
+            float cross = 0.5f * std::max(s.x, s.z);
+            float depth = std::max(Vec3::dot(centre - eye, forward) - radius, 0.01f);
+            if (cross * pixels_per_unit < kFarPixels * depth)
+                shape = shape == kCylinder ? kCylinderFar : kSphereFar;
+        }
         Mat4 m = Mat4::trs(centre, q, s);
         Instance in;
         std::copy(m.m.begin(), m.m.end(), in.m);
@@ -363,18 +407,37 @@ void SceneRenderer::collect(const Mat4& view_proj) {
         in.color[0] = c.r, in.color[1] = c.g, in.color[2] = c.b, in.color[3] = c.a;
         in.emission[0] = e.r, in.emission[1] = e.g, in.emission[2] = e.b, in.emission[3] = e.a;
         bool transparent = c.a < 0.999f;
-        if (r->cast_shadows && !transparent) shadow_batches_[shape].push_back(in);
+        if (r->cast_shadows && !transparent && light_vp) {
+            // Only casters whose bounding sphere reaches into the light's box.
+            Vec3 l = light_vp->transform_point(centre);
+            float mx = 1 + radius / light_radius, mz = 1 + radius / 250.0f;
+            if (std::fabs(l.x) <= mx && std::fabs(l.y) <= mx && std::fabs(l.z) <= mz)
+                shadow_batches_[shape].push_back(in);
+        }
         if (!visible) {
             ++stats_.culled;
             continue;
         }
+        if (!transparent) opaque_keys_[shape].push_back(Vec3::dot(centre - eye, forward) - radius);
         batches_[shape][transparent ? 1 : 0].push_back(in);
         ++stats_.instances;
+    }
+    // Opaque shapes nearest first (by the near side of their bounding sphere), so that the
+    // depth test rejects hidden pixels before the lit shader runs on them.
+    for (int shape = 0; shape < kMeshes; ++shape) {
+        auto& list = batches_[shape][0];
+        auto& keys = opaque_keys_[shape];
+        order_.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i) order_[i] = {keys[i], static_cast<unsigned>(i)};
+        std::sort(order_.begin(), order_.end());
+        sorted_.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i) sorted_[i] = list[order_[i].second];
+        list.swap(sorted_);
     }
 }
 
 void SceneRenderer::draw_instances(GlProgram&, bool transparent) {
-    for (int s = 0; s < 3; ++s) {
+    for (int s = 0; s < kMeshes; ++s) {
         auto& list = batches_[s][transparent ? 1 : 0];
         if (list.empty()) continue;
         glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
@@ -480,16 +543,15 @@ void SceneRenderer::draw(int w, int h, float dt) {
     Vec3 below = mix(horizon, Vec3{0.36f, 0.45f, 0.42f}, 0.55f);
 
     update_particles(dt);
-    collect(view_proj);
 
     // Shadow map around the part of the world in front of the camera, snapped to its texels so
     // that it does not shimmer as the camera moves.
-    const float radius = 70;
+    const float radius = kShadowRadius;
     Mat4 light_vp;
     bool shadow_on = shadows;
+    Vec3 fwd = rot * Vec3::forward();
     if (shadow_on) {
-        Vec3 fwd = rot * Vec3::forward();
-        Vec3 focus = eye + Vec3{fwd.x, 0, fwd.z}.normalized() * (radius * 0.45f);
+        Vec3 focus = eye + Vec3{fwd.x, 0, fwd.z}.normalized() * (radius * 0.6f);
         Quat lrot = Quat::look_rotation(light_dir, std::fabs(light_dir.y) > 0.99f ? Vec3::forward() : Vec3::up());
         Mat4 lview0 = Mat4::view({0, 0, 0}, lrot);
         Vec3 fl = lview0.transform_point(focus);
@@ -498,6 +560,11 @@ void SceneRenderer::draw(int w, int h, float dt) {
         fl.y = std::floor(fl.y / texel) * texel;
         Mat4 lview = Mat4::translate_view(lview0, fl, 250);
         light_vp = Mat4::ortho(-radius, radius, -radius, radius, 0, 500) * lview;
+    }
+    // Pixels a unit long spans, one unit in front of the eye.
+    float pixels_per_unit = 0.5f * static_cast<float>(h) / std::tan(fov * kDegToRad * 0.5f);
+    collect(view_proj, eye, fwd, pixels_per_unit, shadow_on ? &light_vp : nullptr, radius);
+    if (shadow_on) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
         glViewport(0, 0, shadow_size_, shadow_size_);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -507,7 +574,7 @@ void SceneRenderer::draw(int w, int h, float dt) {
         glPolygonOffset(1.5f, 3.0f);
         depth_.use();
         depth_.set("u_view_proj", light_vp);
-        for (int s = 0; s < 3; ++s) {
+        for (int s = 0; s < kMeshes; ++s) {
             auto& list = shadow_batches_[s];
             if (list.empty()) continue;
             glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
@@ -522,23 +589,8 @@ void SceneRenderer::draw(int w, int h, float dt) {
     }
 
     glViewport(0, 0, w, h);
-    glClearColor(horizon.x, horizon.y, horizon.z, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    // Sky first, behind everything.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    sky_.use();
-    sky_.set("u_inv_view_proj", view_proj.inverse());
-    sky_.set("u_eye", eye);
-    sky_.set("u_zenith", zenith);
-    sky_.set("u_horizon", horizon);
-    sky_.set("u_below", below);
-    sky_.set("u_light_dir", light_dir);
-    sky_.set("u_light_color", light_color);
-    glBindVertexArray(sky_vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDepthMask(GL_TRUE);
+    // Depth only: every pixel is then covered by an opaque shape or by the sky.
+    glClear(GL_DEPTH_BUFFER_BIT);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -561,7 +613,25 @@ void SceneRenderer::draw(int w, int h, float dt) {
     glBindTexture(GL_TEXTURE_2D, shadow_tex_);
     lit_.set("u_shadow", 0);
     draw_instances(lit_, false);
-    // Translucent shapes after the opaque ones, without writing depth.
+
+    // The sky where no opaque shape is: on the far plane, depth-tested, writing no depth.
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    sky_.use();
+    sky_.set("u_inv_view_proj", view_proj.inverse());
+    sky_.set("u_eye", eye);
+    sky_.set("u_zenith", zenith);
+    sky_.set("u_horizon", horizon);
+    sky_.set("u_below", below);
+    sky_.set("u_light_dir", light_dir);
+    sky_.set("u_light_color", light_color);
+    glBindVertexArray(sky_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+
+    lit_.use();
+    // Translucent shapes after the opaque ones and the sky, without writing depth.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/GlMath.h"
@@ -57,20 +58,32 @@ private:
         bool was_emitting = false;
     };
     Mesh make_mesh(const std::vector<float>& verts, const std::vector<unsigned>& idx);
-    void collect(const Mat4& view_proj);
+    // Fills the batches: what the camera sees, and the shadow casters inside the light's box
+    // (none when light_vp is null).
+    void collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, float pixels_per_unit, const Mat4* light_vp,
+                 float light_radius);
     void draw_instances(GlProgram& prog, bool transparent);
     void update_particles(float dt);
     void draw_particles(const Mat4& view_proj, Vec3 right, Vec3 up);
 
     GlProgram lit_, depth_, sky_, particle_;
-    Mesh meshes_[3];
+    // The meshes, fine and coarse: cylinders of 28 and 12 sides, spheres of 14 x 24 and 7 x 12.
+    enum MeshKind { kBox, kCylinder, kSphere, kCylinderFar, kSphereFar, kMeshes };
+    static constexpr float kFarPixels = 16;
+    Mesh meshes_[kMeshes];
     GLuint instance_vbo_ = 0;
     GLuint sky_vao_ = 0;
     GLuint particle_vao_ = 0, particle_quad_ = 0, particle_vbo_ = 0;
     GLuint shadow_fbo_ = 0, shadow_tex_ = 0;
-    int shadow_size_ = 2048;
-    std::vector<Instance> batches_[3][2];  // [shape][opaque, transparent]
-    std::vector<Instance> shadow_batches_[3];
+    // Half the side of the square the shadow map covers, in metres, and its texels a side:
+    // about 7 cm a texel.
+    static constexpr float kShadowRadius = 45;
+    int shadow_size_ = 1280;
+    std::vector<Instance> batches_[kMeshes][2];  // [mesh][opaque, transparent]
+    std::vector<Instance> shadow_batches_[kMeshes];
+    std::vector<float> opaque_keys_[kMeshes];  // view depth of each opaque instance's near side
+    std::vector<std::pair<float, unsigned>> order_;
+    std::vector<Instance> sorted_;
     std::map<const Component*, Emitter> particles_;
     std::mt19937 rng_{12345};
     SceneStats stats_;

@@ -202,6 +202,80 @@ TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
     EXPECT_GT(green, 400) << "particles drawn as glowing billboards";
 }
 
+// A road, a box floating above it and a light shining straight down; `shot` renders one frame
+// over a back buffer first filled with magenta, which no pixel of the frame may keep.
+class SceneShotTest : public WindowTest {
+protected:
+    std::unique_ptr<frontend::Frontend> fe;
+    engine::World world;
+    MeshRenderer* box = nullptr;
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(window);
+        fe = std::make_unique<frontend::Frontend>(*window);
+        std::string error;
+        ASSERT_TRUE(fe->init(error)) << error;
+        world.add_system(fe.get());
+        auto make = [](Vec3 p, Vec3 size, Color c) {
+            SceneObject* o = SceneObject::create("Shape").get();
+            o->transform().set_position(p);
+            auto& r = o->add_component<MeshRenderer>();
+            r.size = size;
+            r.material = std::make_shared<Material>("m", c);
+            return &r;
+        };
+        make({0, 0, 20}, {12, 1, 80}, {0.6f, 0.6f, 0.62f});  // road, top at y = 0.5
+        box = make({0, 3, 10}, {3, 1, 3}, {1, 0.75f, 0.1f});
+        SceneObject* sun = SceneObject::create("Sun").get();
+        sun->add_component<DirectionalLight>();
+        sun->transform().set_rotation(Quat::look_rotation({0, -1, 0}, {0, 0, 1}));
+        SceneObject* cam = SceneObject::create("Camera").get();
+        cam->add_component<Camera>();
+        cam->transform().set_position({0, 6, -20});
+        cam->transform().set_rotation(Quat::look_rotation(Vec3{0, -0.25f, 1}.normalized()));
+    }
+    void TearDown() override {
+        if (fe) world.remove_system(fe.get());
+    }
+    Picture shot(const std::string& name) {
+        std::string path = (std::filesystem::temp_directory_path() / ("bus_fe_" + name + ".png")).string();
+        world.run_frames(2);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        fe->request_screenshot(path);
+        world.frame(1.0f / 60);
+        EXPECT_TRUE(fe->last_screenshot_ok());
+        Picture pic = load_png(path);
+        if (!getenv("BUS_KEEP_TEST_PICTURES")) std::filesystem::remove(path);
+        return pic;
+    }
+};
+
+TEST_F(SceneShotTest, EveryPixelIsSkyOrShapeAndTheBoxShadowsTheRoadBelowIt) {
+    Picture lit = shot("shadow_on");
+    box->cast_shadows = false;
+    Picture unshadowed = shot("shadow_off");
+    ASSERT_EQ(lit.w, 1280);
+    ASSERT_EQ(unshadowed.w, 1280);
+    int magenta = 0, darker = 0, lighter = 0;
+    for (int y = 0; y < lit.h; ++y)
+        for (int x = 0; x < lit.w; ++x) {
+            auto a = lit.at(x, y), b = unshadowed.at(x, y);
+            magenta += a == std::array<int, 3>{255, 0, 255};
+            int d = (b[0] + b[1] + b[2]) - (a[0] + a[1] + a[2]);
+            darker += d > 60;
+            lighter += d < -6;
+        }
+    EXPECT_EQ(magenta, 0) << "the sky covers every pixel no shape covers";
+    // The box's 3 m square shadow, about 30 m ahead, seen at a grazing angle: some hundreds
+    // of pixels, all of them road that turns darker, none lighter.
+    EXPECT_GT(darker, 300) << "the box casts a shadow on the road";
+    EXPECT_EQ(lighter, 0);
+    auto under = lit.at(640, 320), beside = lit.at(640, 360);
+    EXPECT_LT(under[0] + under[1] + under[2], beside[0] + beside[1] + beside[2] - 60)
+        << "the road straight below the box is in shadow";
+}
+
 }  // namespace
 
 namespace {
