@@ -101,7 +101,9 @@ TEST(PhysicsCache, ChangesAfterTheFirstStepsReachTheStep) {
         EXPECT_NEAR(hit.point.y, c.top, 1e-4f);
         EXPECT_EQ(hit.collider, d.col);
         EXPECT_EQ(hit.body != nullptr, c.in_a_body);
-        if (c.in_a_body) EXPECT_EQ(hit.body, d.col->attached_body());
+        if (c.in_a_body) {
+            EXPECT_EQ(hit.body, d.col->attached_body());
+        }
     }
 }
 
