@@ -1,29 +1,24 @@
 #include "app/Game.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "app/SandboxKeys.h"
 #include "app/ScenarioRunner.h"
 #include "app/Services.h"
+#include "app/WindowModule.h"
 #include "engine/assets/AssetLoader.h"
 #include "engine/runtime/ScriptedInput.h"
 #include "engine/runtime/World.h"
 #include "engine/store/StoreCommit.h"
 #include "engine/store/StoreOpener.h"
 #include "frontend/ButtonFocus.h"
-#include "frontend/Frontend.h"
+#include "frontend/FrameStats.h"
 #include "frontend/KeyActions.h"
 #include "frontend/PointerSystem.h"
-#include "frontend/SdlAudio.h"
-#include "frontend/SdlInput.h"
-#include "frontend/Window.h"
 #include "platform/HostOs.h"
 #include "platform/Log.h"
 #include "platform/PrefStore.h"
@@ -36,6 +31,19 @@
 #include "scenes/PlayAutopilot.h"
 
 namespace app {
+
+bool limit_reached(const Options& o, int frames_run, double start_time) {
+    if (o.frames > 0 && frames_run >= o.frames) return true;
+    if (o.seconds > 0 && Time::time() - start_time + 1e-5 >= o.seconds) return true;
+    return false;
+}
+
+void print_stats(const frontend::FrameStats& s) {
+    std::printf("frame_stats frames=%zu median_ms=%.2f p99_ms=%.2f\n", s.count(), s.median() * 1000,
+                s.p99() * 1000);
+    std::fflush(stdout);
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -52,81 +60,6 @@ DriveOptions drive_options(const Options& o) {
     d.autopilot = o.autopilot;
     d.throttle = o.throttle;
     return d;
-}
-
-void print_stats(const frontend::FrameStats& s) {
-    std::printf("frame_stats frames=%zu median_ms=%.2f p99_ms=%.2f\n", s.count(), s.median() * 1000,
-                s.p99() * 1000);
-    std::fflush(stdout);
-}
-
-// Frames in the window: pumps SDL's events, then runs one frame of the world.
-class WindowDriver : public FrameDriver {
-public:
-    WindowDriver(engine::World& world, frontend::Window& window, frontend::Frontend& fe,
-                 frontend::SdlInput& input, const SandboxKeys& keys, bool fixed_step, bool pace)
-        : world_(world), window_(window), fe_(fe), input_(input), keys_(keys), fixed_(fixed_step),
-          pace_(pace) {}
-
-    bool step() override {
-        if (Os::host().quit_requested()) return false;
-        if (keys_.quit_requested()) return false;
-        if (keys_.paused() != shown_paused_) {
-            shown_paused_ = keys_.paused();
-            SDL_SetWindowTitle(window_.sdl(), shown_paused_ ? "Bus Stunt - paused (P goes on, "
-                                                              "Escape leaves)"
-                                                            : "Bus Stunt");
-        }
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) return false;
-            input_.handle_event(e, window_.width(), window_.height());
-        }
-        Screen::set_size(window_.width(), window_.height());
-        if (pace_) {
-            // No vsync from the driver: hold the frames to about 60 a second instead.
-            auto due = last_ + std::chrono::microseconds(16600);
-            if (started_ && Clock::now() < due) std::this_thread::sleep_until(due);
-        }
-        auto now = Clock::now();
-        float dt = 1.0f / 60.0f;
-        if (!fixed_ && started_) dt = std::chrono::duration<float>(now - last_).count();
-        last_ = now;
-        started_ = true;
-        world_.frame(dt);
-        return true;
-    }
-    bool screenshot(const std::string& path, std::string& error) override {
-        fe_.request_screenshot(path);
-        if (!step()) {
-            error = "the window was closed before the screenshot";
-            return false;
-        }
-        if (!fe_.last_screenshot_ok()) {
-            error = "cannot write the picture " + path;
-            return false;
-        }
-        return true;
-    }
-
-private:
-    engine::World& world_;
-    frontend::Window& window_;
-    frontend::Frontend& fe_;
-    frontend::SdlInput& input_;
-    const SandboxKeys& keys_;
-    bool shown_paused_ = false;
-    bool fixed_;
-    bool pace_;
-    bool started_ = false;
-    Clock::time_point last_;
-};
-
-// Whether the run has reached its frame or game-time limit.
-bool limit_reached(const Options& o, int frames_run, double start_time) {
-    if (o.frames > 0 && frames_run >= o.frames) return true;
-    if (o.seconds > 0 && Time::time() - start_time + 1e-5 >= o.seconds) return true;
-    return false;
 }
 
 // Runs the frames of a level run (started through "Loading") with the autopilot on its bus
@@ -208,74 +141,6 @@ class GameSystems {
 };
 
 
-// Opens the window first, so that a missing display is reported before anything loads.
-std::unique_ptr<frontend::Window> open_window(const Options& o) {
-    frontend::WindowOptions wo;
-    wo.width = o.width;
-    wo.height = o.height;
-    wo.fullscreen = o.fullscreen;
-    wo.vsync = o.vsync;
-    frontend::Window::Failure failure;
-    std::string error;
-    auto window = frontend::Window::open(wo, failure, error);
-    if (!window) std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
-    return window;
-}
-
-int run_windowed(const Options& o, engine::World& world, frontend::Window& window,
-                 const SandboxKeys& keys) {
-    std::string error;
-    frontend::Frontend fe(window);
-    if (!fe.init(error)) {
-        std::fprintf(stderr, "bus_stunt: cannot set up the renderer: %s\n", error.c_str());
-        return 1;
-    }
-    fe.frame_stats() = frontend::FrameStats(static_cast<size_t>(std::max(600, o.frames)));
-    fe.finish_frames = o.frame_stats;
-    frontend::SdlAudio audio;
-    audio.open();
-    world.set_audio_output(&audio);
-    world.add_system(&fe);
-    Screen::set_size(window.width(), window.height());
-
-    frontend::SdlInput input;
-    engine::ScriptedInput scripted;
-    frontend::MergedInput merged(input, scripted);
-    world.set_input_source(o.script.empty() ? static_cast<InputSource*>(&input) : &merged);
-    // Frame limits, screenshots and scripts use a fixed step so that the same command gives the
-    // same picture, and a script the same run as headless.
-    bool pace = o.vsync && !window.vsync() && o.frames < 0;
-    WindowDriver driver(world, window, fe, input, keys, o.frames > 0 || !o.script.empty(), pace);
-
-    // In the window the autopilot drives the level run; the game goes on after it ends.
-    LevelAutopilotWatch pilot_watch(o.level, o.throttle);
-    const bool level_pilot = o.autopilot && o.level > 0 && !o.drive;
-    if (level_pilot) world.add_system(&pilot_watch);
-
-    int status = 0;
-    if (!o.script.empty()) {
-        ScenarioRunner runner(world, scripted, driver, std::cout, std::cerr);
-        runner.set_limits(o.frames, o.seconds);
-        status = runner.load_file(o.script) ? runner.run() : kExitBadRequest;
-    } else {
-        double start = Time::time();
-        for (int n = 0; !limit_reached(o, n, start); ++n) {
-            if (!o.screenshot.empty() && n == o.frames - 1) fe.request_screenshot(o.screenshot);
-            if (!driver.step()) break;
-        }
-        if (!o.screenshot.empty() && !fe.last_screenshot_ok()) status = kExitFailed;
-    }
-    if (level_pilot) {
-        world.remove_system(&pilot_watch);
-        if (pilot_watch.ended()) std::printf("%s\n", pilot_watch.result().line(o.level).c_str());
-    }
-    if (o.frame_stats) print_stats(fe.frame_stats());
-    world.remove_system(&fe);
-    world.set_audio_output(nullptr);
-    world.set_input_source(nullptr);
-    return status;
-}
-
 // The scene the game starts in: the menus, or a shortcut straight into a run. A shortcut to a
 // run writes the hand-over keys the menus would have written and goes through "Loading"; until
 // the play scene exists, it opens the driving sandbox on that track instead.
@@ -330,8 +195,9 @@ int run_game(const Options& o) {
         GameSystems systems(world);
         status = run_drive_report(world, drive_options(o));
     } else {
-        std::unique_ptr<frontend::Window> window;
-        if (!o.headless && !(window = open_window(o))) {
+        // The window opens first, so that a missing display is reported before anything loads.
+        WindowSession* window = nullptr;
+        if (!o.headless && !(window = open_window_session(o))) {
             PrefStore::shutdown();
             return kExitFailed;
         }
@@ -345,14 +211,8 @@ int run_game(const Options& o) {
             status = kExitFailed;
         } else {
             status = o.headless ? run_headless(o, world, systems.sandbox_keys())
-                                : run_windowed(o, world, *window, systems.sandbox_keys());
+                                : window->run(o, world, systems.sandbox_keys());
         }
-        // The window and its GL context stay open until the process ends: closing the context
-        // makes the software GL driver unload and leave memory that leak checkers then report
-        // against a module that is gone. Held here, it stays reachable.
-        [[maybe_unused]] static frontend::Window* open_until_exit = nullptr;
-        open_until_exit = window.release();
-        (void)open_until_exit;
     }
     // Changes another program kept from being saved: the run did not end well.
     if (PrefStore::shutdown() > 0 && status == kExitOk) status = kExitFailed;

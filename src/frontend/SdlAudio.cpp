@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "frontend/QuietStderr.h"
 #include "frontend/SoundSynth.h"
@@ -25,19 +29,115 @@ void engine_effect(int, void* stream, int len, void* udata) {
         out[2 * i] = out[2 * i + 1] = s;
     }
 }
+// A sound as the mixer plays it: 16-bit stereo.
+std::vector<int16_t> make_pcm(SoundKind kind, int rate) {
+    std::vector<float> mono = synthesize(kind, rate);
+    std::vector<int16_t> pcm(mono.size() * 2);
+    for (size_t i = 0; i < mono.size(); ++i)
+        pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(std::clamp(mono[i], -1.0f, 1.0f) * 32000);
+    return pcm;
+}
+
+// The order the workers make the sounds in: the menus' music first (the game starts in them),
+// the driving music beside it, then the short ones.
+constexpr SoundKind kMakeOrder[] = {SoundKind::MenuMusic,  SoundKind::DrivingMusic, SoundKind::Click,
+                                    SoundKind::Checkpoint, SoundKind::Star,         SoundKind::Victory,
+                                    SoundKind::Fallback,   SoundKind::Engine};
+constexpr int kSoundWorkers = 2;
 }  // namespace
+
+// The sounds' samples, made by the workers or on the spot. The workers share the state, so an
+// audio back end that goes away while one is still making a sound does not wait for it.
+class SdlAudio::SoundBank {
+public:
+    explicit SoundBank(int rate) : state_(std::make_shared<State>()) {
+        state_->rate = rate;
+        for (SoundKind k : kMakeOrder) {
+            state_->queue.push_back(k);
+            state_->sounds[k].state = Entry::Queued;
+        }
+        for (int i = 0; i < kSoundWorkers; ++i) std::thread([s = state_] { work(*s); }).detach();
+    }
+    ~SoundBank() {
+        std::lock_guard lock(state_->mutex);
+        state_->queue.clear();  // a worker finishes the sound in hand and stops
+    }
+    SoundBank(const SoundBank&) = delete;
+    SoundBank& operator=(const SoundBank&) = delete;
+
+    // The samples of `kind` (main thread); they stay in place, unchanged, as long as the bank.
+    std::vector<int16_t>& get(SoundKind kind) {
+        State& s = *state_;
+        std::unique_lock lock(s.mutex);
+        Entry& e = s.sounds[kind];
+        if (e.state == Entry::Making) s.made.wait(lock, [&] { return e.state == Entry::Ready; });
+        if (e.state == Entry::Ready) return e.pcm;
+        // Not reached by a worker yet (or not in the list): made here, now.
+        s.queue.erase(std::remove(s.queue.begin(), s.queue.end(), kind), s.queue.end());
+        e.state = Entry::Making;
+        lock.unlock();
+        std::vector<int16_t> pcm = make_pcm(kind, s.rate);
+        lock.lock();
+        e.pcm = std::move(pcm);
+        e.state = Entry::Ready;
+        s.made.notify_all();
+        return e.pcm;
+    }
+
+private:
+    struct Entry {
+        enum State { Queued, Making, Ready } state = Queued;
+        std::vector<int16_t> pcm;
+    };
+    struct State {
+        std::mutex mutex;
+        std::condition_variable made;
+        int rate = 44100;
+        std::deque<SoundKind> queue;
+        std::map<SoundKind, Entry> sounds;
+    };
+    static void work(State& s) {
+        std::unique_lock lock(s.mutex);
+        while (!s.queue.empty()) {
+            SoundKind kind = s.queue.front();
+            s.queue.pop_front();
+            Entry& e = s.sounds[kind];
+            e.state = Entry::Making;
+            lock.unlock();
+            std::vector<int16_t> pcm = make_pcm(kind, s.rate);
+            lock.lock();
+            e.pcm = std::move(pcm);
+            e.state = Entry::Ready;
+            s.made.notify_all();
+        }
+    }
+    std::shared_ptr<State> state_;
+};
 
 SdlAudio::SdlAudio() = default;
 
 SdlAudio::~SdlAudio() {
     if (!open_) return;
     Mix_HaltChannel(-1);
-    for (auto& [k, s] : sounds_) Mix_FreeChunk(s.second);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    for (auto& [k, chunk] : sounds_) Mix_FreeChunk(chunk);  // the mixer holds none of them now
+    if (close_device_) {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
 }
 
 bool SdlAudio::open() {
+    std::string problem;
+    if (open(problem)) return true;
+    warn_no_device(problem);
+    return false;
+}
+
+void SdlAudio::warn_no_device(const std::string& problem) {
+    Log::warning("No audio device could be opened (" + problem + "); the game runs without sound.");
+}
+
+bool SdlAudio::open(std::string& problem) {
     bool opened = false;
     {
         QuietStderr quiet;
@@ -45,8 +145,7 @@ bool SdlAudio::open() {
                  Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
     }
     if (!opened) {
-        Log::warning(std::string("No audio device could be opened (") + SDL_GetError() +
-                     "); the game runs without sound.");
+        problem = SDL_GetError();
         return false;
     }
     int freq = 0, channels = 0;
@@ -55,6 +154,7 @@ bool SdlAudio::open() {
     rate_ = freq > 0 ? freq : 44100;
     Mix_AllocateChannels(kChannels);
     for (auto& e : engines_) e.rate = rate_;
+    bank_ = std::make_unique<SoundBank>(rate_);
     open_ = true;
     return true;
 }
@@ -64,16 +164,12 @@ Mix_Chunk* SdlAudio::chunk_for(const std::string& clip) {
     if (kind == SoundKind::Fallback && warned_.insert(clip).second)
         Log::warning("No sound for the clip \"" + clip + "\"; a short tone plays instead.");
     auto it = sounds_.find(kind);
-    if (it != sounds_.end()) return it->second.second;
-    std::vector<float> mono = synthesize(kind, rate_);
-    std::vector<int16_t> pcm(mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i)
-        pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(std::clamp(mono[i], -1.0f, 1.0f) * 32000);
-    auto& slot = sounds_[kind];
-    slot.first = std::move(pcm);
-    slot.second = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(slot.first.data()),
-                                    static_cast<Uint32>(slot.first.size() * sizeof(int16_t)));
-    return slot.second;
+    if (it != sounds_.end()) return it->second;
+    std::vector<int16_t>& pcm = bank_->get(kind);
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()),
+                                         static_cast<Uint32>(pcm.size() * sizeof(int16_t)));
+    sounds_[kind] = chunk;
+    return chunk;
 }
 
 bool SdlAudio::owns(const Voice& v) const {
