@@ -1,6 +1,7 @@
 #include "engine/net/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <stb_image.h>
 
 #include <mutex>
@@ -78,15 +79,59 @@ void finish_body(CurlHttpClient::Job& job) {
     }
 }
 
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, with the twenty-odd libraries it needs (TLS, compression, name lookup, ...), is
+// loaded at the first transfer, on the worker, rather than when the program starts: it costs a
+// few milliseconds of every start, and most runs never make a request. Only this file calls it.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+struct CurlApi {
+    CURLcode (*global_init)(long flags) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL*) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+    std::string error;  // why it could not be loaded; empty once it is
+};
+
+template <typename F>
+bool resolve(void* lib, const char* name, F& fn, std::string& error) {
+    fn = reinterpret_cast<F>(dlsym(lib, name));
+    if (!fn) error = std::string(kCurlLibrary) + " has no " + name;
+    return fn != nullptr;
+}
+
+CurlApi load_curl() {
+    CurlApi api;
+    // Kept loaded until the process ends: transfers may run until then.
+    void* lib = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* why = dlerror();
+        api.error = std::string("cannot load ") + kCurlLibrary + (why ? std::string(": ") + why : "");
+        return api;
+    }
+    if (!resolve(lib, "curl_global_init", api.global_init, api.error) ||
+        !resolve(lib, "curl_easy_init", api.easy_init, api.error) ||
+        !resolve(lib, "curl_easy_setopt", api.easy_setopt, api.error) ||
+        !resolve(lib, "curl_easy_perform", api.easy_perform, api.error) ||
+        !resolve(lib, "curl_easy_getinfo", api.easy_getinfo, api.error) ||
+        !resolve(lib, "curl_easy_cleanup", api.easy_cleanup, api.error) ||
+        !resolve(lib, "curl_easy_strerror", api.easy_strerror, api.error))
+        return api;
+    if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) api.error = "cannot set up libcurl";
+    return api;
+}
+
+// Loaded once, by the first transfer of any client.
+const CurlApi& curl_api() {
+    static const CurlApi api = load_curl();
+    return api;
 }
 
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {
-    global_init();
     worker_ = std::thread([this] { run(); });
 }
 
@@ -151,32 +196,38 @@ void CurlHttpClient::run() {
 }
 
 void CurlHttpClient::transfer(Job& job) {
-    CURL* curl = curl_easy_init();
+    const CurlApi& api = curl_api();
+    if (!api.error.empty()) {
+        job.network_error = true;
+        job.error = api.error;
+        return;
+    }
+    CURL* curl = api.easy_init();
     if (!curl) {
         job.network_error = true;
         job.error = "cannot start a transfer";
         return;
     }
     char message[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connect_ms);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.total_ms);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.max_bytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &job);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "bus-stunt/1.0");
-    CURLcode rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &job.status);
-    curl_easy_cleanup(curl);
+    api.easy_setopt(curl, CURLOPT_URL, job.url.c_str());
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connect_ms);
+    api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.total_ms);
+    api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.max_bytes));
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &job);
+    api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    api.easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+    api.easy_setopt(curl, CURLOPT_USERAGENT, "bus-stunt/1.0");
+    CURLcode rc = api.easy_perform(curl);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &job.status);
+    api.easy_cleanup(curl);
     if (rc == CURLE_OK) {
         finish_body(job);
         return;
@@ -185,7 +236,7 @@ void CurlHttpClient::transfer(Job& job) {
     if (job.over_cap || rc == CURLE_FILESIZE_EXCEEDED)
         job.error = "the response is larger than " + std::to_string(job.max_bytes) + " bytes";
     else
-        job.error = message[0] ? message : curl_easy_strerror(rc);
+        job.error = message[0] ? message : api.easy_strerror(rc);
     job.body.clear();
 }
 

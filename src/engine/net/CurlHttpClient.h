@@ -3,7 +3,8 @@
 // handed to their requests on the main thread when the frame loop polls (or deliver() is
 // called), so game code only ever sees a request change between frames. Only http and https
 // are spoken, also on redirects; every transfer has a connect timeout and a total timeout, and
-// a body past its cap ends the transfer with an error.
+// a body past its cap ends the transfer with an error. libcurl itself is loaded at the first
+// transfer; when it cannot be, every transfer ends with a network error that says so.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
