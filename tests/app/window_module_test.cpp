@@ -3,6 +3,7 @@
 // program's own (single) world, store and log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -178,3 +179,27 @@ TEST(WindowModule, AWindowedRunWorksOnTheProgramsOwnWorldStoreAndLog) {
 }
 
 }  // namespace
+
+TEST(WindowModule, WithoutItAWindowRunFailsInOneLineAndHeadlessRunsGoOn) {
+    // A copy of the program in a folder of its own, without the module beside it.
+    const fs::path dir = scratch("alone");
+    const fs::path exe = dir / "bus_stunt";
+    fs::copy_file(BUS_STUNT_EXE, exe);
+    auto run_copy = [&](const std::string& args, std::string& out) {
+        std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + exe.string() + " " +
+                          args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return -1;
+        std::array<char, 4096> buf;
+        out.clear();
+        while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+        int st = pclose(p);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    std::string out;
+    EXPECT_EQ(run_copy("--frames 1 --data-dir " + (dir / "window").string(), out), 1);
+    EXPECT_EQ(out.rfind("bus_stunt: cannot load the window front end: ", 0), 0u) << out;
+    EXPECT_NE(out.find("bus_stunt_window.so"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(run_copy("--headless --frames 1 --data-dir " + (dir / "headless").string(), out), 0) << out;
+}
