@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/SandboxKeys.h"
 #include "app/ScenarioRunner.h"
@@ -187,6 +188,9 @@ int run_game(const Options& o) {
         std::fprintf(stderr, "bus_stunt: %s\n", settings_error.c_str());
         return kExitBadRequest;
     }
+    // A window's front end loads on a worker thread while the store opens.
+    std::optional<WindowModule> window_module;
+    if (!o.headless) window_module.emplace();
     const std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
     PrefStore::use_backend(open_store(data_dir));
     int status = 0;
@@ -197,7 +201,7 @@ int run_game(const Options& o) {
     } else {
         // The window opens first, so that a missing display is reported before anything loads.
         WindowSession* window = nullptr;
-        if (!o.headless && !(window = open_window_session(o))) {
+        if (window_module && !(window = window_module->open_window(o))) {
             PrefStore::shutdown();
             return kExitFailed;
         }

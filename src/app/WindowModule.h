@@ -6,6 +6,9 @@
 // The module holds the front end only. The engine, the game and the platform live once, in the
 // program, which exports them; the module's references to them (the world, the store, the log,
 // the scenario runner) are bound to the program's own definitions when it is loaded.
+#include <string>
+#include <thread>
+
 #include "app/Options.h"
 
 namespace engine {
@@ -35,10 +38,24 @@ using OpenWindowEntry = WindowSession* (*)(const Options& options);
 inline constexpr const char* kWindowModuleFile = "bus_stunt_window.so";
 inline constexpr const char* kWindowModuleEntry = "bus_stunt_open_window";
 
-// In the program: loads the module from the program's own folder and opens the window through
-// it. Null (with one error line printed) when the module cannot be loaded or the window not
-// opened.
-WindowSession* open_window_session(const Options& options);
+// In the program: loads the module from the program's own folder on a worker thread, started
+// on construction (the store opens meanwhile), and opens the window through it.
+class WindowModule {
+public:
+    WindowModule();
+    ~WindowModule();
+    WindowModule(const WindowModule&) = delete;
+    WindowModule& operator=(const WindowModule&) = delete;
+    // Waits for the module, then opens the window. Null (with one error line printed) when the
+    // module cannot be loaded or the window not opened.
+    WindowSession* open_window(const Options& options);
+
+private:
+    void load();
+    std::thread loader_;
+    OpenWindowEntry entry_ = nullptr;
+    std::string error_;  // why the module could not be loaded
+};
 
 // Shared by the headless loop and the window's: whether the run has reached its frame or
 // game-time limit, and the frame statistics line.
