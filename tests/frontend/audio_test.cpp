@@ -77,6 +77,29 @@ TEST(SdlAudio, PlaysStopsRestartsAndPausesSources) {
     world.set_audio_output(nullptr);
 }
 
+TEST(SdlAudio, AtExitTheSoundStopsAndTheDeviceIsLeftOpen) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        engine::World world;
+        frontend::SdlAudio audio;
+        ASSERT_TRUE(audio.open());
+        audio.leave_device_open_at_exit();
+        world.set_audio_output(&audio);
+        auto& music = SceneObject::create("Music").get()->add_component<AudioSource>();
+        music.clip = std::make_shared<AudioClip>(AudioClip{"menu_music", 20});
+        music.loop = true;
+        music.play();
+        world.frame(1.0f / 60);
+        ASSERT_EQ(Mix_Playing(-1), 1);
+        world.set_audio_output(nullptr);
+    }
+    EXPECT_EQ(Mix_Playing(-1), 0) << "every channel is halted";
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    EXPECT_EQ(Mix_QuerySpec(&freq, &format, &channels), 1) << "the device is still open";
+    Mix_CloseAudio();
+}
+
 TEST(FrameStats, NearestRankPercentilesOverTheLastFrames) {
     frontend::FrameStats s(100);
     EXPECT_EQ(s.median(), 0);
