@@ -47,7 +47,8 @@ Options:
                          (with --frames N: after N frames; default 60)
   --frames N             stop after N frames (a fixed 1/60 s step each, so runs repeat);
                          also bounds a script
-  --frame-stats          print the median and 99th-percentile frame time at exit
+  --frame-stats          print the median and 99th-percentile frame time at exit (in a
+                         window also the wall clock when the first frame was presented)
   --level N              straight into level N (1 to 45), skipping the menus: stored as
                          the menus store it, then through "Loading" into "PlayArea"
   --endless              straight into an endless run the same way

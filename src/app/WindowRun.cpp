@@ -90,6 +90,17 @@ private:
     Clock::time_point last_;
 };
 
+// The sound back end's update of each frame, run after the front end has presented the frame
+// (systems end their frame in the order they were added, and this one comes after it).
+class SoundAfterPresent : public engine::WorldSystem {
+public:
+    explicit SoundAfterPresent(frontend::SdlAudio& audio) : audio_(audio) {}
+    void end_of_frame() override { audio_.present_done(); }
+
+private:
+    frontend::SdlAudio& audio_;
+};
+
 class Session : public WindowSession {
 public:
     Session(std::unique_ptr<frontend::Window> window, std::unique_ptr<frontend::SdlAudio> audio)
@@ -114,8 +125,12 @@ int Session::run(const Options& o, engine::World& world, const SandboxKeys& keys
     }
     fe.frame_stats() = frontend::FrameStats(static_cast<size_t>(std::max(600, o.frames)));
     fe.finish_frames = o.frame_stats;
+    fe.report_first_present = o.frame_stats;
     world.set_audio_output(audio_.get());
     world.add_system(&fe);
+    audio_->defer_updates_until_presented();
+    SoundAfterPresent sound_after_present(*audio_);
+    world.add_system(&sound_after_present);
     Screen::set_size(window.width(), window.height());
 
     frontend::SdlInput input;
@@ -150,6 +165,7 @@ int Session::run(const Options& o, engine::World& world, const SandboxKeys& keys
         if (pilot_watch.ended()) std::printf("%s\n", pilot_watch.result().line(o.level).c_str());
     }
     if (o.frame_stats) print_stats(fe.frame_stats());
+    world.remove_system(&sound_after_present);
     world.remove_system(&fe);
     world.set_audio_output(nullptr);
     world.set_input_source(nullptr);

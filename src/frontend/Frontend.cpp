@@ -69,6 +69,12 @@ void Frontend::end_of_frame() {
     }
     window_.swap();
     if (finish_frames) glFinish();
+    if (report_first_present && !presented_) {
+        const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+        std::printf("first_present unix_s=%.6f\n", std::chrono::duration<double>(since_epoch).count());
+        std::fflush(stdout);
+    }
+    presented_ = true;
     auto now = std::chrono::steady_clock::now();
     if (last_present_.time_since_epoch().count() != 0)
         stats_.add(std::chrono::duration<double>(now - last_present_).count());

@@ -35,6 +35,9 @@ public:
     bool stats_overlay = false;
     // Waits for the GPU after each frame, so that frame times include all of its drawing.
     bool finish_frames = false;
+    // Prints "first_present unix_s=SECONDS" (the wall clock, to the microsecond) once the first
+    // frame has been presented, so that a start-up can be timed from outside up to that moment.
+    bool report_first_present = false;
     SceneRenderer& scene() { return scene_; }
 
 private:
@@ -47,6 +50,7 @@ private:
     std::string screenshot_path_;
     bool screenshot_ok_ = true;
     bool rendered_ = false;
+    bool presented_ = false;
     std::chrono::steady_clock::time_point last_present_{};
 };
 

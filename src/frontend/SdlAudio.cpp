@@ -183,6 +183,20 @@ void SdlAudio::stop(Voice& v) {
 
 void SdlAudio::update(float) {
     if (!open_) return;
+    if (defer_) {
+        update_due_ = true;
+        return;
+    }
+    update_now();
+}
+
+void SdlAudio::present_done() {
+    if (!update_due_) return;
+    update_due_ = false;
+    update_now();
+}
+
+void SdlAudio::update_now() {
     if (AudioSettings::paused() != paused_) {
         paused_ = AudioSettings::paused();
         if (paused_)

@@ -43,6 +43,11 @@ public:
     void leave_device_open_at_exit() { close_device_ = false; }
     bool active() const { return open_; }
     void update(float real_dt) override;
+    // In the window the frame's update waits until the frame has been presented: update() only
+    // notes it and present_done() (called after the swap) runs it. A sound still being made
+    // then holds the next frame, not the one on screen; sources still start within their frame.
+    void defer_updates_until_presented() { defer_ = true; }
+    void present_done();
     static constexpr int kChannels = 32;
 
     struct EngineVoice {
@@ -59,12 +64,15 @@ private:
         Mix_Chunk* chunk = nullptr;
     };
     class SoundBank;
+    void update_now();
     Mix_Chunk* chunk_for(const std::string& clip);
     bool owns(const Voice& v) const;
     void stop(Voice& v);
 
     bool open_ = false;
     bool close_device_ = true;
+    bool defer_ = false;
+    bool update_due_ = false;
     bool paused_ = false;
     int rate_ = 44100;
     std::unique_ptr<SoundBank> bank_;

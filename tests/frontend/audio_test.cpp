@@ -100,6 +100,26 @@ TEST(SdlAudio, AtExitTheSoundStopsAndTheDeviceIsLeftOpen) {
     Mix_CloseAudio();
 }
 
+TEST(SdlAudio, DeferredUpdatesRunOnceTheFrameIsPresented) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::World world;
+    frontend::SdlAudio audio;
+    ASSERT_TRUE(audio.open());
+    audio.defer_updates_until_presented();
+    world.set_audio_output(&audio);
+    auto& music = SceneObject::create("Music").get()->add_component<AudioSource>();
+    music.clip = std::make_shared<AudioClip>(AudioClip{"menu_music", 20});
+    music.loop = true;
+    music.play();
+    world.frame(1.0f / 60);
+    EXPECT_EQ(Mix_Playing(-1), 0) << "the frame's update waits for its present";
+    audio.present_done();
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    audio.present_done();  // nothing new is due
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    world.set_audio_output(nullptr);
+}
+
 TEST(FrameStats, NearestRankPercentilesOverTheLastFrames) {
     frontend::FrameStats s(100);
     EXPECT_EQ(s.median(), 0);
