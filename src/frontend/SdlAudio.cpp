@@ -19,39 +19,44 @@ namespace {
 // Writes the live engine hum over the channel's (silent) samples.
 void engine_effect(int, void* stream, int len, void* udata) {
     auto* ev = static_cast<SdlAudio::EngineVoice*>(udata);
-    int frames = len / 4;  // 16-bit stereo
+    const int channels = ev->channels;
+    int frames = len / (2 * channels);  // 16-bit samples
     static thread_local std::vector<float> buf;
     buf.resize(static_cast<size_t>(frames));
     engine_hum(buf.data(), frames, ev->rate, ev->pitch.load(), ev->phase);
     auto* out = static_cast<int16_t*>(stream);
     for (int i = 0; i < frames; ++i) {
         auto s = static_cast<int16_t>(std::clamp(buf[i], -1.0f, 1.0f) * 32000);
-        out[2 * i] = out[2 * i + 1] = s;
+        for (int c = 0; c < channels; ++c) out[channels * i + c] = s;
     }
 }
-// A sound as the mixer plays it: 16-bit stereo.
-std::vector<int16_t> make_pcm(SoundKind kind, int rate) {
+// A sound as the mixer plays it: 16-bit samples, the same on every channel of the device.
+std::vector<int16_t> make_pcm(SoundKind kind, int rate, int channels) {
     std::vector<float> mono = synthesize(kind, rate);
-    std::vector<int16_t> pcm(mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i)
-        pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(std::clamp(mono[i], -1.0f, 1.0f) * 32000);
+    std::vector<int16_t> pcm(mono.size() * static_cast<size_t>(channels));
+    for (size_t i = 0; i < mono.size(); ++i) {
+        auto s = static_cast<int16_t>(std::clamp(mono[i], -1.0f, 1.0f) * 32000);
+        for (int c = 0; c < channels; ++c) pcm[channels * i + c] = s;
+    }
     return pcm;
 }
 
-// The order the workers make the sounds in: the menus' music first (the game starts in them),
-// the driving music beside it, then the short ones.
+// The order the worker makes the sounds in: the menus' music first (the game starts in them),
+// then the driving music and the short ones. One worker keeps a single sound's working buffers
+// alive at a time; a sound asked for before the worker reaches it is made on the spot.
 constexpr SoundKind kMakeOrder[] = {SoundKind::MenuMusic,  SoundKind::DrivingMusic, SoundKind::Click,
                                     SoundKind::Checkpoint, SoundKind::Star,         SoundKind::Victory,
                                     SoundKind::Fallback,   SoundKind::Engine};
-constexpr int kSoundWorkers = 2;
+constexpr int kSoundWorkers = 1;
 }  // namespace
 
 // The sounds' samples, made by the workers or on the spot. The workers share the state, so an
 // audio back end that goes away while one is still making a sound does not wait for it.
 class SdlAudio::SoundBank {
 public:
-    explicit SoundBank(int rate) : state_(std::make_shared<State>()) {
+    SoundBank(int rate, int channels) : state_(std::make_shared<State>()) {
         state_->rate = rate;
+        state_->channels = channels;
         for (SoundKind k : kMakeOrder) {
             state_->queue.push_back(k);
             state_->sounds[k].state = Entry::Queued;
@@ -76,7 +81,7 @@ public:
         s.queue.erase(std::remove(s.queue.begin(), s.queue.end(), kind), s.queue.end());
         e.state = Entry::Making;
         lock.unlock();
-        std::vector<int16_t> pcm = make_pcm(kind, s.rate);
+        std::vector<int16_t> pcm = make_pcm(kind, s.rate, s.channels);
         lock.lock();
         e.pcm = std::move(pcm);
         e.state = Entry::Ready;
@@ -93,6 +98,7 @@ private:
         std::mutex mutex;
         std::condition_variable made;
         int rate = 44100;
+        int channels = 1;
         std::deque<SoundKind> queue;
         std::map<SoundKind, Entry> sounds;
     };
@@ -104,7 +110,7 @@ private:
             Entry& e = s.sounds[kind];
             e.state = Entry::Making;
             lock.unlock();
-            std::vector<int16_t> pcm = make_pcm(kind, s.rate);
+            std::vector<int16_t> pcm = make_pcm(kind, s.rate, s.channels);
             lock.lock();
             e.pcm = std::move(pcm);
             e.state = Entry::Ready;
@@ -142,7 +148,7 @@ bool SdlAudio::open(std::string& problem) {
     {
         QuietStderr quiet;
         opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
-                 Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+                 Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024) == 0;
     }
     if (!opened) {
         problem = SDL_GetError();
@@ -152,9 +158,13 @@ bool SdlAudio::open(std::string& problem) {
     Uint16 format = 0;
     Mix_QuerySpec(&freq, &format, &channels);
     rate_ = freq > 0 ? freq : 44100;
+    channels_ = channels > 0 ? channels : 1;
     Mix_AllocateChannels(kChannels);
-    for (auto& e : engines_) e.rate = rate_;
-    bank_ = std::make_unique<SoundBank>(rate_);
+    for (auto& e : engines_) {
+        e.rate = rate_;
+        e.channels = channels_;
+    }
+    bank_ = std::make_unique<SoundBank>(rate_, channels_);
     open_ = true;
     return true;
 }

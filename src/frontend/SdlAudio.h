@@ -54,6 +54,7 @@ public:
         std::atomic<float> pitch{1.0f};
         double phase = 0;
         int rate = 44100;
+        int channels = 1;
     };
 
 private:
@@ -75,6 +76,7 @@ private:
     bool update_due_ = false;
     bool paused_ = false;
     int rate_ = 44100;
+    int channels_ = 1;  // of the device as opened: the sounds are made in its layout
     std::unique_ptr<SoundBank> bank_;
     std::map<SoundKind, Mix_Chunk*> sounds_;  // samples owned by bank_
     std::map<AudioSource*, Voice> voices_;
