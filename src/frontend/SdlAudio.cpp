@@ -79,13 +79,7 @@ public:
         if (e.state == Entry::Ready) return e.pcm;
         // Not reached by a worker yet (or not in the list): made here, now.
         s.queue.erase(std::remove(s.queue.begin(), s.queue.end(), kind), s.queue.end());
-        e.state = Entry::Making;
-        lock.unlock();
-        std::vector<int16_t> pcm = make_pcm(kind, s.rate, s.channels);
-        lock.lock();
-        e.pcm = std::move(pcm);
-        e.state = Entry::Ready;
-        s.made.notify_all();
+        make(s, kind, lock);
         return e.pcm;
     }
 
@@ -107,15 +101,19 @@ private:
         while (!s.queue.empty()) {
             SoundKind kind = s.queue.front();
             s.queue.pop_front();
-            Entry& e = s.sounds[kind];
-            e.state = Entry::Making;
-            lock.unlock();
-            std::vector<int16_t> pcm = make_pcm(kind, s.rate, s.channels);
-            lock.lock();
-            e.pcm = std::move(pcm);
-            e.state = Entry::Ready;
-            s.made.notify_all();
+            make(s, kind, lock);
         }
+    }
+    // Makes `kind` with the lock released and marks it ready; called with the lock held.
+    static void make(State& s, SoundKind kind, std::unique_lock<std::mutex>& lock) {
+        Entry& e = s.sounds[kind];
+        e.state = Entry::Making;
+        lock.unlock();
+        std::vector<int16_t> pcm = make_pcm(kind, s.rate, s.channels);
+        lock.lock();
+        e.pcm = std::move(pcm);
+        e.state = Entry::Ready;
+        s.made.notify_all();
     }
     std::shared_ptr<State> state_;
 };
