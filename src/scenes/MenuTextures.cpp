@@ -70,21 +70,19 @@ std::shared_ptr<Texture> draw(const std::string& name, int w, int h, Paint paint
 // their 16 samples one by one.
 void rounded_pixels(std::vector<uint8_t>& out, int w, int h, float rx, float ry) {
     out.assign(static_cast<size_t>(w) * h * 4, 0);
-    std::vector<float> dx2(static_cast<size_t>(w) * kSamples), dy2(static_cast<size_t>(h) * kSamples);
-    for (int px = 0; px < w; ++px)
-        for (int sx = 0; sx < kSamples; ++sx) {
-            const float x = sample_x(px, sx, w);
-            const float cx = std::clamp(x, rx, 1 - rx);
-            const float dx = (x - cx) / rx;
-            dx2[px * kSamples + sx] = dx * dx;
-        }
-    for (int py = 0; py < h; ++py)
-        for (int sy = 0; sy < kSamples; ++sy) {
-            const float y = sample_y(py, sy, h);
-            const float cy = std::clamp(y, ry, 1 - ry);
-            const float dy = (y - cy) / ry;
-            dy2[py * kSamples + sy] = dy * dy;
-        }
+    // Squared distance, in corner radii, of every sample position past the straight part.
+    auto offsets = [](int n, float r, auto sample) {
+        std::vector<float> d2(static_cast<size_t>(n) * kSamples);
+        for (int p = 0; p < n; ++p)
+            for (int k = 0; k < kSamples; ++k) {
+                const float v = sample(p, k);
+                const float d = (v - std::clamp(v, r, 1 - r)) / r;
+                d2[p * kSamples + k] = d * d;
+            }
+        return d2;
+    };
+    const std::vector<float> dx2 = offsets(w, rx, [w](int p, int k) { return sample_x(p, k, w); });
+    const std::vector<float> dy2 = offsets(h, ry, [h](int p, int k) { return sample_y(p, k, h); });
     // Per column and row: whether every offset is 0, and how many samples lie within 1.
     auto summarise = [](const std::vector<float>& d2, int n, std::vector<char>& flat,
                         std::vector<int>& within) {

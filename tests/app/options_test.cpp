@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/Options.h"
+#include "harness/RunCommand.h"
 
 namespace {
 
@@ -96,13 +97,7 @@ TEST(Options, RejectsWhatCannotWork) {
 int run_program(const std::string& args, std::string& output) {
     std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + BUS_STUNT_EXE +
                       " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    std::array<char, 4096> buf;
-    output.clear();
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) output.append(buf.data(), n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_command(cmd, output);
 }
 
 TEST(Program, HelpListsEveryOptionAndBadOptionsExitWithAMessage) {
@@ -127,13 +122,8 @@ TEST(Program, NoDisplayIsExplainedInOneLine) {
         std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
                           driver + "SDL_AUDIODRIVER=dummy " + BUS_STUNT_EXE +
                           " --frames 1 --data-dir /tmp/bus_opts_nodisplay 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::array<char, 4096> buf;
         std::string out;
-        while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-        int st = pclose(p);
-        EXPECT_EQ(WEXITSTATUS(st), 1);
+        EXPECT_EQ(run_command(cmd, out), 1);
         EXPECT_NE(out.find("bus_stunt: no display available"), std::string::npos) << out;
         EXPECT_NE(out.find("--headless"), std::string::npos);
         EXPECT_NE(out.find("SDL_VIDEODRIVER=offscreen"), std::string::npos);

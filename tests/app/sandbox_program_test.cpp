@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include "harness/RunCommand.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ protected:
         std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(BUS_STUNT_EXE) +
                           " --data-dir " + (dir / "data").string() + " " + args + " 2>" +
                           (dir / "err.txt").string();
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        std::array<char, 4096> buf;
-        out.clear();
-        while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-        int st = pclose(p);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return run_command(cmd, out);
     }
     std::string script(const std::string& name, const std::string& text) {
         std::string path = (dir / name).string();

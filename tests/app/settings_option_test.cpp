@@ -8,19 +8,14 @@
 #include <fstream>
 
 #include "store/TempDir.h"
+#include "harness/RunCommand.h"
 
 namespace {
 
 int run_with(const std::string& args, std::string& output) {
     std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + BUS_STUNT_EXE +
                       " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    std::array<char, 4096> buf;
-    output.clear();
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) output.append(buf.data(), n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_command(cmd, output);
 }
 
 TEST(SettingsOption, ABadFileIsAClearErrorAndAGoodOneRuns) {

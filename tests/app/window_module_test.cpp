@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include "harness/RunCommand.h"
 
 namespace fs = std::filesystem;
 
@@ -28,12 +29,7 @@ struct ProgramRun {
 ProgramRun run(const std::string& env, const std::string& args) {
     std::string cmd = env + " " + BUS_STUNT_EXE + " " + args + " 2>/dev/null";
     ProgramRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = run_command(cmd, r.out);
     return r;
 }
 
@@ -188,13 +184,7 @@ TEST(WindowModule, WithoutItAWindowRunFailsInOneLineAndHeadlessRunsGoOn) {
     auto run_copy = [&](const std::string& args, std::string& out) {
         std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + exe.string() + " " +
                           args + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        std::array<char, 4096> buf;
-        out.clear();
-        while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-        int st = pclose(p);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return run_command(cmd, out);
     };
     std::string out;
     EXPECT_EQ(run_copy("--frames 1 --data-dir " + (dir / "window").string(), out), 1);

@@ -14,6 +14,16 @@ namespace {
 
 using frontend::SoundKind;
 
+namespace {
+// A looping menu-music source on an object of its own.
+AudioSource& looping_music() {
+    auto& music = SceneObject::create("Music").get()->add_component<AudioSource>();
+    music.clip = std::make_shared<AudioClip>(AudioClip{"menu_music", 20});
+    music.loop = true;
+    return music;
+}
+}  // namespace
+
 TEST(SoundSynth, ClipNamesPickTheirSoundAndEverySoundIsAudibleAndInRange) {
     const std::pair<const char*, SoundKind> names[] = {
         {"menu_music", SoundKind::MenuMusic},     {"BackGroundSound", SoundKind::MenuMusic},
@@ -48,9 +58,7 @@ TEST(SdlAudio, PlaysStopsRestartsAndPausesSources) {
     engine::World world;
     ASSERT_TRUE(audio.open());
     world.set_audio_output(&audio);
-    auto& music = SceneObject::create("Music").get()->add_component<AudioSource>();
-    music.clip = std::make_shared<AudioClip>(AudioClip{"menu_music", 20});
-    music.loop = true;
+    AudioSource& music = looping_music();
     auto& click = SceneObject::create("Click").get()->add_component<AudioSource>();
     click.clip = std::make_shared<AudioClip>(AudioClip{"button_click", 0.07f});
     world.frame(1.0f / 60);
@@ -85,9 +93,7 @@ TEST(SdlAudio, AtExitTheSoundStopsAndTheDeviceIsLeftOpen) {
         ASSERT_TRUE(audio.open());
         audio.leave_device_open_at_exit();
         world.set_audio_output(&audio);
-        auto& music = SceneObject::create("Music").get()->add_component<AudioSource>();
-        music.clip = std::make_shared<AudioClip>(AudioClip{"menu_music", 20});
-        music.loop = true;
+        AudioSource& music = looping_music();
         music.play();
         world.frame(1.0f / 60);
         ASSERT_EQ(Mix_Playing(-1), 1);
@@ -107,9 +113,7 @@ TEST(SdlAudio, DeferredUpdatesRunOnceTheFrameIsPresented) {
     ASSERT_TRUE(audio.open());
     audio.defer_updates_until_presented();
     world.set_audio_output(&audio);
-    auto& music = SceneObject::create("Music").get()->add_component<AudioSource>();
-    music.clip = std::make_shared<AudioClip>(AudioClip{"menu_music", 20});
-    music.loop = true;
+    AudioSource& music = looping_music();
     music.play();
     world.frame(1.0f / 60);
     EXPECT_EQ(Mix_Playing(-1), 0) << "the frame's update waits for its present";
