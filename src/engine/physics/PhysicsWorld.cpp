@@ -506,12 +506,6 @@ void PhysicsWorld::sync_to_bullet(float step) {
             const ColRec& ahead = *m.colliders[i + kFetchParts];
             __builtin_prefetch(ahead.c);
             __builtin_prefetch(reinterpret_cast<const char*>(ahead.c) + 64);
-            if (!calm || !ahead.quiet) {
-                // The object's activity flag lies just before its transform, the stamp in it.
-                const char* t = reinterpret_cast<const char*>(&ahead.obj->transform());
-                __builtin_prefetch(t - 8);
-                __builtin_prefetch(t + 16);
-            }
         }
         ColRec& r = *m.colliders[i];
         Collider& c = *r.c;
