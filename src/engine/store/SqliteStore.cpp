@@ -188,15 +188,23 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     std::vector<Entry> loaded;
     if (has_table && !read_table(db, loaded, f)) return give_up(f);
 
+    // A new, empty file holds nothing a power loss could take: it is set up (the journal mode
+    // and the table) without waiting for the disk, which saves a start about six syncs and a
+    // journal file made and deleted. Should the machine stop just then, the next start finds a
+    // damaged file and moves it aside, losing nothing.
+    std::string pages;
+    if (!query_text(db, "PRAGMA page_count", pages, f)) return give_up(f);
+    const bool fresh = !has_table && pages == "0";
+    if (fresh && !exec(db, "PRAGMA synchronous=OFF", f)) return give_up(f);
     std::string mode;
     if (!query_text(db, "PRAGMA journal_mode=WAL", mode, f)) return give_up(f);
     if (mode != "wal")
         Log::warning("SqliteStore: " + path + " cannot use WAL journal mode (got \"" + mode +
                      "\"); using it as is");
+    if (!exec(db, kCreateTable, f)) return give_up(f);
     // In WAL mode NORMAL keeps every committed transaction across a killed process; only a power
     // loss can drop the last ones, and never corrupts the file.
     if (!exec(db, "PRAGMA synchronous=NORMAL", f)) return give_up(f);
-    if (!exec(db, kCreateTable, f)) return give_up(f);
 
     // A frame's commit must not stall the game: a held lock refuses the batch at once, and the
     // changes are offered again with the next frame's.
