@@ -1,14 +1,14 @@
 #pragma once
-// Text rendered with SDL2_ttf (DejaVu Sans) into textures, one per distinct string, size and
-// weight, kept while they are in use. When the font file is missing, get() returns null and the
-// caller falls back to a built-in vector font.
+// Text rasterized from a TrueType font (DejaVu Sans) into textures, one per distinct string,
+// size, weight and alignment, kept while they are in use. When the font file is missing, get()
+// returns null and the caller falls back to a built-in vector font.
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
-
-typedef struct _TTF_Font TTF_Font;
 
 namespace frontend {
 
@@ -26,18 +26,18 @@ public:
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
-    // Lines are split at '\n'; each line is centred, left- or right-aligned per `align` (-1, 0, 1).
+    // Lines are split at '\n'; each line is centred, left- or right-aligned per `align` (-1, 0, 1)
+    // within the widest line. The texture is white; its alpha is the glyphs' coverage.
     const TextTexture* get(const std::string& text, int px, bool bold, int align);
     // Drops textures unused for a while; call once per frame.
     void end_frame();
-    bool has_font() const { return font_ok_; }
+    bool has_font() const { return regular_ != nullptr; }
     size_t size() const { return entries_.size(); }
 
+    struct Face;  // a mapped font file and its tables
+
 private:
-    TTF_Font* font(int px, bool bold);
-    std::string regular_path_, bold_path_;
-    bool font_ok_ = false, bold_ok_ = false;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::unique_ptr<Face> regular_, bold_;  // bold_ is null when the regular face is drawn thicker
     std::map<std::tuple<std::string, int, bool, int>, TextTexture> entries_;
     uint64_t frame_ = 0;
 };
