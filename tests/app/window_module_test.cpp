@@ -107,6 +107,8 @@ TEST(WindowModule, HeadlessRunsLoadNoWindowSoundOrHttpLibrary) {
     std::set<std::string> files = mapped_files(loader_log(dir, "window"));
     for (const char* f : {"bus_stunt_window.so", "libSDL2-2.0.so.0", "libSDL2_mixer-2.0.so.0", "libepoxy.so.0"})
         EXPECT_TRUE(files.count(f)) << f;
+    // The front end rasterizes text itself: no font library comes with a window.
+    EXPECT_EQ(first_with_stem(files, {"libSDL2_ttf", "libfreetype", "libharfbuzz"}), "");
 }
 
 // The symbols `file` defines itself (code and data, not weak ones) as `nm` lists them.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "SharedWindow.h"
 #include "UiScene.h"
 #include "common/MyExtension.h"
 #include "engine/assets/AssetLoader.h"
@@ -29,17 +30,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.s
 
 namespace {
 
-// One window for the whole test program, never closed: closing a GL context makes Mesa's
-// driver drop memory that LeakSanitizer then reports as leaked.
-frontend::Window* shared_window(std::string& error) {
-    static frontend::Window* window = [&error] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        frontend::Window::Failure failure;
-        return frontend::Window::open({}, failure, error).release();
-    }();
-    return window;
-}
+using fe_test::shared_window;
 
 class WindowTest : public ::testing::Test {
 protected:
