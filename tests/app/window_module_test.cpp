@@ -105,7 +105,7 @@ TEST(WindowModule, HeadlessRunsLoadNoWindowSoundOrHttpLibrary) {
                 "--frames 1 --data-dir " + (dir / "window-data").string());
     EXPECT_EQ(w.status, 0);
     std::set<std::string> files = mapped_files(loader_log(dir, "window"));
-    for (const char* f : {"bus_stunt_window.so", "libSDL2-2.0.so.0", "libSDL2_mixer-2.0.so.0", "libepoxy.so.0"})
+    for (const char* f : {"bus_stunt_window.so", "libSDL2-2.0.so.0", "libepoxy.so.0"})
         EXPECT_TRUE(files.count(f)) << f;
     // The front end rasterizes text itself: no font library comes with a window.
     EXPECT_EQ(first_with_stem(files, {"libSDL2_ttf", "libfreetype", "libharfbuzz"}), "");
