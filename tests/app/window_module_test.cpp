@@ -109,6 +109,8 @@ TEST(WindowModule, HeadlessRunsLoadNoWindowSoundOrHttpLibrary) {
         EXPECT_TRUE(files.count(f)) << f;
     // The front end rasterizes text itself: no font library comes with a window.
     EXPECT_EQ(first_with_stem(files, {"libSDL2_ttf", "libfreetype", "libharfbuzz"}), "");
+    // It mixes its sound itself too: no mixer or codec library either.
+    EXPECT_EQ(first_with_stem(files, {"libSDL2_mixer", "libfluidsynth", "libmodplug"}), "");
 }
 
 // The symbols `file` defines itself (code and data, not weak ones) as `nm` lists them.
