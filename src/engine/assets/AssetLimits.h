@@ -17,16 +17,12 @@ struct AssetLimits {
     static constexpr size_t kMaxTextLength = 4096;    // bytes of one text value or key
 };
 
-// Where a JSON text breaks a limit: the JSON pointer of the value and what is wrong.
+// Where a JSON text breaks a limit (JsonDoc::parse checks them as it reads): the JSON pointer
+// of the value and what is wrong.
 struct LimitBreach {
     std::string pointer;
     std::string what;
 };
-
-// Walks `text` without building it (and without recursion) and checks its nesting depth and the
-// length of every text and key. True when within the limits, or when the text is not valid
-// JSON at all (the caller's parse then reports the syntax error); false with `breach` set.
-bool check_json_limits(std::string_view text, LimitBreach& breach);
 
 // A value as error messages quote it: at most `max` bytes of it, control bytes and other
 // unprintable bytes written as \xNN, and a note of the full length when it was cut.

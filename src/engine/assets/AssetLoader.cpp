@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
 
 #include "engine/assets/AssetLimits.h"
+#include "engine/assets/JsonDoc.h"
 #include "engine/runtime/World.h"
 #include "platform/Animation.h"
 #include "platform/Audio.h"
@@ -18,22 +18,58 @@
 #include "platform/Physics.h"
 #include "platform/Ui.h"
 
-using nlohmann::json;
-
 namespace engine {
 
 namespace {
+
+// A place in the file: the steps from the top (or from a pointer kept as text), made into a
+// JSON pointer only when a message needs it. A place refers to its parent, so it lives no
+// longer than the call that made it.
+struct Place {
+    enum class Kind : uint8_t { Top, Text, Key, Index };
+    const Place* parent = nullptr;
+    std::string_view key;  // a key; the pointer itself for a place kept as text
+    size_t index = 0;
+    Kind kind = Kind::Top;
+
+    Place() = default;
+    explicit Place(std::string_view pointer) : key(pointer), kind(Kind::Text) {}
+    Place(const Place& p, std::string_view k) : parent(&p), key(k), kind(Kind::Key) {}
+    Place(const Place& p, size_t i) : parent(&p), index(i), kind(Kind::Index) {}
+
+    std::string str() const {
+        std::string out = parent ? parent->str() : std::string();
+        switch (kind) {
+            case Kind::Top:
+                break;
+            case Kind::Text:
+                out += key;
+                break;
+            case Kind::Key:
+                out += '/';
+                out += pointer_key(key);
+                break;
+            case Kind::Index:
+                out += '/';
+                out += std::to_string(index);
+                break;
+        }
+        return out;
+    }
+};
+
+Place at(const Place& p, std::string_view key) { return {p, key}; }
+Place at(const Place& p, size_t i) { return {p, i}; }
 
 // A problem at a place of the file; turned into the message "<file>: at <place>: <what>".
 struct DataError {
     std::string pointer;
     std::string what;
+    DataError() = default;
+    DataError(std::string pointer_, std::string what_)
+        : pointer(std::move(pointer_)), what(std::move(what_)) {}
+    DataError(const Place& place, std::string what_) : pointer(place.str()), what(std::move(what_)) {}
 };
-
-std::string at(const std::string& ptr, const std::string& key) {
-    return ptr + "/" + pointer_key(key);
-}
-std::string at(const std::string& ptr, size_t i) { return ptr + "/" + std::to_string(i); }
 
 std::string format_error(const std::string& file, const std::string& pointer,
                          const std::string& what) {
@@ -41,42 +77,27 @@ std::string format_error(const std::string& file, const std::string& pointer,
            ": " + what;
 }
 
-std::string type_name(const json& j) {
-    switch (j.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return "a boolean";
-        case json::value_t::string:
-            return "a string";
-        case json::value_t::array:
-            return "an array";
-        case json::value_t::object:
-            return "an object";
-        case json::value_t::discarded:
-            return "nothing";
-        default:
-            return "a number";
-    }
-}
+std::string type_name(JsonValue j) { return json_type_name(j); }
 
 // --- checked reads of plain values; each throws DataError naming the place ---
 
-float read_number(const json& j, const std::string& ptr) {
+float read_number(JsonValue j, const Place& ptr) {
     if (!j.is_number()) throw DataError{ptr, "expected a number, got " + type_name(j)};
-    double v = j.get<double>();
+    double v = j.as_double();
     if (!std::isfinite(v) || std::fabs(v) > 1e9) throw DataError{ptr, "number out of range"};
     return static_cast<float>(v);
 }
 
-int read_int(const json& j, const std::string& ptr) {
+int read_int(JsonValue j, const Place& ptr) {
     if (j.is_number_integer()) {
-        auto v = j.get<int64_t>();
-        if (v < INT32_MIN || v > INT32_MAX) throw DataError{ptr, "integer out of range"};
-        return static_cast<int>(v);
+        // An unsigned value above the signed range is out of range too (not wrapped around).
+        if (j.is_number_unsigned() ? j.as_uint() > INT32_MAX
+                                   : j.as_int() < INT32_MIN || j.as_int() > INT32_MAX)
+            throw DataError{ptr, "integer out of range"};
+        return static_cast<int>(j.is_number_unsigned() ? static_cast<int64_t>(j.as_uint()) : j.as_int());
     }
     if (j.is_number_float()) {
-        double v = j.get<double>();
+        double v = j.as_double();
         if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 2e9)
             return static_cast<int>(v);
         throw DataError{ptr, "expected a whole number"};
@@ -84,30 +105,30 @@ int read_int(const json& j, const std::string& ptr) {
     throw DataError{ptr, "expected a whole number, got " + type_name(j)};
 }
 
-bool read_bool(const json& j, const std::string& ptr) {
+bool read_bool(JsonValue j, const Place& ptr) {
     if (!j.is_boolean()) throw DataError{ptr, "expected true or false, got " + type_name(j)};
-    return j.get<bool>();
+    return j.as_bool();
 }
 
-std::string read_string(const json& j, const std::string& ptr) {
+std::string read_string(JsonValue j, const Place& ptr) {
     if (!j.is_string()) throw DataError{ptr, "expected a string, got " + type_name(j)};
-    return j.get<std::string>();
+    return std::string(j.as_string());
 }
 
-Vec3 read_vec3(const json& j, const std::string& ptr) {
+Vec3 read_vec3(JsonValue j, const Place& ptr) {
     if (!j.is_array() || j.size() != 3)
         throw DataError{ptr, "expected an array of 3 numbers, got " + type_name(j)};
     return {read_number(j[0], at(ptr, 0)), read_number(j[1], at(ptr, 1)),
             read_number(j[2], at(ptr, 2))};
 }
 
-Vec2 read_vec2(const json& j, const std::string& ptr) {
+Vec2 read_vec2(JsonValue j, const Place& ptr) {
     if (!j.is_array() || j.size() != 2)
         throw DataError{ptr, "expected an array of 2 numbers, got " + type_name(j)};
     return {read_number(j[0], at(ptr, 0)), read_number(j[1], at(ptr, 1))};
 }
 
-Color read_color(const json& j, const std::string& ptr) {
+Color read_color(JsonValue j, const Place& ptr) {
     if (!j.is_array() || (j.size() != 3 && j.size() != 4))
         throw DataError{ptr, "expected a colour [r, g, b] or [r, g, b, a], got " + type_name(j)};
     float c[4] = {1, 1, 1, 1};
@@ -118,27 +139,24 @@ Color read_color(const json& j, const std::string& ptr) {
     return {c[0], c[1], c[2], c[3]};
 }
 
-void check_keys(const json& obj, const std::string& ptr,
-                std::initializer_list<const char*> allowed) {
+void check_keys(JsonValue obj, const Place& ptr, std::initializer_list<std::string_view> allowed) {
     if (!obj.is_object()) throw DataError{ptr, "expected an object, got " + type_name(obj)};
-    for (auto& [key, value] : obj.items()) {
-        bool ok = false;
-        // The first bytes told apart before whole names are compared (a key's byte after its
-        // end reads 0, as a name's does).
-        for (const char* a : allowed) ok = ok || (key.c_str()[0] == a[0] && key == a);
-        if (!ok) throw DataError{at(ptr, key), "unknown key \"" + excerpt(key) + "\""};
+    for (JsonValue member : obj) {
+        std::string_view key = member.key();
+        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
+            throw DataError{at(ptr, key), "unknown key \"" + excerpt(key) + "\""};
     }
 }
 
-float non_negative(float v, const std::string& ptr) {
+float non_negative(float v, const Place& ptr) {
     if (v < 0) throw DataError{ptr, "must not be negative (got " + std::to_string(v) + ")"};
     return v;
 }
-float positive(float v, const std::string& ptr) {
+float positive(float v, const Place& ptr) {
     if (!(v > 0)) throw DataError{ptr, "must be greater than 0 (got " + std::to_string(v) + ")"};
     return v;
 }
-Vec3 non_negative(Vec3 v, const std::string& ptr) {
+Vec3 non_negative(Vec3 v, const Place& ptr) {
     non_negative(v.x, at(ptr, 0));
     non_negative(v.y, at(ptr, 1));
     non_negative(v.z, at(ptr, 2));
@@ -175,9 +193,20 @@ struct WheelDef {
     float radius = 0.5f, suspension = 0.3f;
 };
 
+// An object with no members, for behaviours given no fields.
+JsonValue no_fields() {
+    // Made once and never destroyed: files may be read on worker threads until the end.
+    static const JsonDoc* const empty = [] {
+        JsonSyntaxError error;
+        return JsonDoc::parse("{}", error).release();
+    }();
+    return empty->root();
+}
+
 struct BehaviourEntry {
     std::string cls;
-    json fields = json::object();
+    std::shared_ptr<const JsonDoc> fields_doc;  // a copy of the fields object, when given
+    JsonValue fields = no_fields();
     std::string pointer;        // of the fields object
     std::string class_pointer;  // of the class name
 };
@@ -315,63 +344,68 @@ public:
     Parser(AssetLoader::Template& t, AssetLoader::TextureCache& textures)
         : t_(t), textures_(textures) {}
 
-    void document(const json& doc) {
-        check_keys(doc, "", {"root", "roots", "materials", "checkpoints", "reward", "centerline"});
-        if (doc.contains("materials")) {
-            const json& m = doc["materials"];
-            if (!m.is_object()) throw DataError{"/materials", "expected an object of name: colour"};
-            for (auto& [name, value] : m.items())
-                t_.materials[name] =
-                    std::make_shared<Material>(name, read_color(value, at("/materials", name)));
+    void document(JsonValue doc) {
+        const Place top;
+        check_keys(doc, top, {"root", "roots", "materials", "checkpoints", "reward", "centerline"});
+        if (JsonValue m = doc.find("materials")) {
+            const Place mp(top, "materials");
+            if (!m.is_object()) throw DataError{mp, "expected an object of name: colour"};
+            for (JsonValue value : m) {
+                std::string name(value.key());
+                t_.materials[name] = std::make_shared<Material>(name, read_color(value, at(mp, value.key())));
+            }
         }
-        if (doc.contains("checkpoints")) {
-            const json& cps = doc["checkpoints"];
-            if (!cps.is_array())
-                throw DataError{"/checkpoints", "expected an array, got " + type_name(cps)};
+        if (JsonValue cps = doc.find("checkpoints")) {
+            const Place cpp(top, "checkpoints");
+            if (!cps.is_array()) throw DataError{cpp, "expected an array, got " + type_name(cps)};
             for (size_t i = 0; i < cps.size(); ++i) {
-                std::string p = at("/checkpoints", i);
+                const Place p(cpp, i);
                 check_keys(cps[i], p, {"position", "yaw"});
-                if (!cps[i].contains("position"))
-                    throw DataError{p, "a checkpoint needs a \"position\""};
+                JsonValue position = cps[i].find("position");
+                if (!position) throw DataError{p, "a checkpoint needs a \"position\""};
                 CheckpointInfo c;
-                c.position = read_vec3(cps[i]["position"], at(p, "position"));
-                if (cps[i].contains("yaw")) c.yaw = read_number(cps[i]["yaw"], at(p, "yaw"));
+                c.position = read_vec3(position, at(p, "position"));
+                if (JsonValue v = cps[i].find("yaw")) c.yaw = read_number(v, at(p, "yaw"));
                 t_.level.checkpoints.push_back(c);
             }
         }
-        if (doc.contains("centerline")) {
-            const json& line = doc["centerline"];
+        if (JsonValue line = doc.find("centerline")) {
+            const Place lp(top, "centerline");
             if (!line.is_array() || line.size() < 2)
-                throw DataError{"/centerline", "expected an array of at least two [x, y, z] points"};
+                throw DataError{lp, "expected an array of at least two [x, y, z] points"};
+            t_.level.centerline.reserve(line.size());
             for (size_t i = 0; i < line.size(); ++i)
-                t_.level.centerline.push_back(read_vec3(line[i], at("/centerline", i)));
+                t_.level.centerline.push_back(read_vec3(line[i], at(lp, i)));
         }
-        if (doc.contains("reward")) {
-            t_.level.reward = read_int(doc["reward"], "/reward");
-            if (t_.level.reward < 0) throw DataError{"/reward", "must not be negative"};
+        if (JsonValue v = doc.find("reward")) {
+            const Place rp(top, "reward");
+            t_.level.reward = read_int(v, rp);
+            if (t_.level.reward < 0) throw DataError{rp, "must not be negative"};
         }
-        if (doc.contains("roots")) {
+        if (JsonValue rs = doc.find("roots")) {
             // A scene file: several roots with distinct names.
             if (doc.contains("root")) throw DataError{"/root", "give either \"root\" or \"roots\""};
-            const json& rs = doc["roots"];
+            const Place rp(top, "roots");
             if (!rs.is_array() || rs.empty())
-                throw DataError{"/roots", "expected a non-empty array of objects"};
+                throw DataError{rp, "expected a non-empty array of objects"};
             t_.is_scene = true;
             if (rs.size() > AssetLimits::kMaxObjects)
-                throw DataError{"/roots", "more than " + std::to_string(AssetLimits::kMaxObjects) +
-                                              " objects in one file"};
+                throw DataError{rp, "more than " + std::to_string(AssetLimits::kMaxObjects) +
+                                        " objects in one file"};
             t_.roots.resize(rs.size());
-            std::set<std::string> names;
+            std::set<std::string_view> names;
             for (size_t i = 0; i < rs.size(); ++i) {
-                node(rs[i], at("/roots", i), t_.roots[i], 1);
+                const Place p(rp, i);
+                node(rs[i], p, t_.roots[i], 1);
                 if (!names.insert(t_.roots[i].name).second)
-                    throw DataError{at(at("/roots", i), "name"),
+                    throw DataError{at(p, "name"),
                                     "two roots are named \"" + excerpt(t_.roots[i].name) + "\""};
             }
             return;
         }
-        if (!doc.contains("root")) throw DataError{"", "missing \"root\" object"};
-        node(doc["root"], "/root", t_.root, 1);
+        JsonValue root = doc.find("root");
+        if (!root) throw DataError{top, "missing \"root\" object"};
+        node(root, Place(top, "root"), t_.root, 1);
     }
 
 private:
@@ -380,7 +414,7 @@ private:
     size_t objects_ = 0, dynamic_bodies_ = 0;
 
     // The walk recurses once per level of objects, so the depth is bounded before each step.
-    void node(const json& j, const std::string& p, NodeData& n, size_t depth) {
+    void node(JsonValue j, const Place& p, NodeData& n, size_t depth) {
         if (depth > AssetLimits::kMaxObjectDepth)
             throw DataError{p, "objects nested more than " +
                                    std::to_string(AssetLimits::kMaxObjectDepth) + " levels deep"};
@@ -392,77 +426,77 @@ private:
                     "collider", "rigidbody", "wheel", "particles", "behaviours", "children",
                     "rect", "canvas", "text", "image", "raw_image", "button", "animation",
                     "audio_source", "audio_listener", "camera", "light"});
-        n.pointer = p;
-        if (!j.contains("name")) throw DataError{p, "an object needs a \"name\""};
-        n.name = read_string(j["name"], at(p, "name"));
+        n.pointer = p.str();
+        JsonValue name = j.find("name");
+        if (!name) throw DataError{p, "an object needs a \"name\""};
+        n.name = read_string(name, at(p, "name"));
         if (n.name.empty() || n.name.find('/') != std::string::npos)
             throw DataError{at(p, "name"), "a name must be non-empty and contain no \"/\""};
-        if (j.contains("tag")) n.tag = read_string(j["tag"], at(p, "tag"));
-        if (j.contains("active")) n.active = read_bool(j["active"], at(p, "active"));
-        if (j.contains("layer")) n.layer = read_int(j["layer"], at(p, "layer"));
-        if (j.contains("position")) n.position = read_vec3(j["position"], at(p, "position"));
-        if (j.contains("rotation")) n.rotation = read_vec3(j["rotation"], at(p, "rotation"));
-        if (j.contains("scale")) {
-            n.scale = read_vec3(j["scale"], at(p, "scale"));
-            std::string sp = at(p, "scale");
+        if (JsonValue v = j.find("tag")) n.tag = read_string(v, at(p, "tag"));
+        if (JsonValue v = j.find("active")) n.active = read_bool(v, at(p, "active"));
+        if (JsonValue v = j.find("layer")) n.layer = read_int(v, at(p, "layer"));
+        if (JsonValue v = j.find("position")) n.position = read_vec3(v, at(p, "position"));
+        if (JsonValue v = j.find("rotation")) n.rotation = read_vec3(v, at(p, "rotation"));
+        if (JsonValue v = j.find("scale")) {
+            const Place sp(p, "scale");
+            n.scale = read_vec3(v, sp);
             positive(n.scale.x, at(sp, 0));
             positive(n.scale.y, at(sp, 1));
             positive(n.scale.z, at(sp, 2));
         }
-        if (j.contains("shape")) n.shape = shape(j["shape"], at(p, "shape"));
-        if (j.contains("collider")) n.collider = collider(j["collider"], at(p, "collider"));
-        if (j.contains("rigidbody")) {
-            n.body = body(j["rigidbody"], at(p, "rigidbody"));
+        if (JsonValue v = j.find("shape")) n.shape = shape(v, at(p, "shape"));
+        if (JsonValue v = j.find("collider")) n.collider = collider(v, at(p, "collider"));
+        if (JsonValue v = j.find("rigidbody")) {
+            n.body = body(v, at(p, "rigidbody"));
             if (!n.body->kinematic && ++dynamic_bodies_ > AssetLimits::kMaxDynamicBodies)
                 throw DataError{at(p, "rigidbody"),
                                 "more than " + std::to_string(AssetLimits::kMaxDynamicBodies) +
                                     " dynamic rigid bodies in one file"};
         }
-        if (j.contains("wheel")) n.wheel = wheel(j["wheel"], at(p, "wheel"));
-        if (j.contains("particles")) n.particles = particles(j["particles"], at(p, "particles"));
-        if (j.contains("rect")) n.rect = rect(j["rect"], at(p, "rect"));
-        if (j.contains("canvas")) n.canvas = canvas(j["canvas"], at(p, "canvas"));
-        if (j.contains("text")) n.text = text(j["text"], at(p, "text"));
-        if (j.contains("image")) n.image = image(j["image"], at(p, "image"), true);
-        if (j.contains("raw_image")) n.raw_image = image(j["raw_image"], at(p, "raw_image"), false);
+        if (JsonValue v = j.find("wheel")) n.wheel = wheel(v, at(p, "wheel"));
+        if (JsonValue v = j.find("particles")) n.particles = particles(v, at(p, "particles"));
+        if (JsonValue v = j.find("rect")) n.rect = rect(v, at(p, "rect"));
+        if (JsonValue v = j.find("canvas")) n.canvas = canvas(v, at(p, "canvas"));
+        if (JsonValue v = j.find("text")) n.text = text(v, at(p, "text"));
+        if (JsonValue v = j.find("image")) n.image = image(v, at(p, "image"), true);
+        if (JsonValue v = j.find("raw_image")) n.raw_image = image(v, at(p, "raw_image"), false);
         if (n.image && n.raw_image)
             throw DataError{at(p, "raw_image"), "an object has either an image or a raw image"};
         if (j.contains("text") && (n.image || n.raw_image))
             throw DataError{at(p, "text"), "a text and an image need objects of their own"};
-        if (j.contains("button")) n.button = button(j["button"], at(p, "button"));
-        if (j.contains("animation")) n.animation = animation(j["animation"], at(p, "animation"));
-        if (j.contains("audio_source"))
-            n.audio_source = audio_source(j["audio_source"], at(p, "audio_source"));
-        if (j.contains("audio_listener"))
-            n.audio_listener = read_bool(j["audio_listener"], at(p, "audio_listener"));
-        if (j.contains("camera")) n.camera = camera(j["camera"], at(p, "camera"));
-        if (j.contains("light")) n.light = light(j["light"], at(p, "light"));
+        if (JsonValue v = j.find("button")) n.button = button(v, at(p, "button"));
+        if (JsonValue v = j.find("animation")) n.animation = animation(v, at(p, "animation"));
+        if (JsonValue v = j.find("audio_source"))
+            n.audio_source = audio_source(v, at(p, "audio_source"));
+        if (JsonValue v = j.find("audio_listener"))
+            n.audio_listener = read_bool(v, at(p, "audio_listener"));
+        if (JsonValue v = j.find("camera")) n.camera = camera(v, at(p, "camera"));
+        if (JsonValue v = j.find("light")) n.light = light(v, at(p, "light"));
         if ((n.canvas || n.text || n.image || n.raw_image || n.button) && !n.rect && !n.canvas)
             throw DataError{p, "a UI element needs a \"rect\""};
-        if (j.contains("behaviours")) {
-            const json& bs = j["behaviours"];
-            std::string bp = at(p, "behaviours");
+        if (JsonValue bs = j.find("behaviours")) {
+            const Place bp(p, "behaviours");
             if (!bs.is_array()) throw DataError{bp, "expected an array, got " + type_name(bs)};
             for (size_t i = 0; i < bs.size(); ++i) {
-                std::string ip = at(bp, i);
+                const Place ip(bp, i);
                 check_keys(bs[i], ip, {"class", "fields"});
-                if (!bs[i].contains("class")) throw DataError{ip, "a behaviour needs a \"class\""};
+                JsonValue cls = bs[i].find("class");
+                if (!cls) throw DataError{ip, "a behaviour needs a \"class\""};
                 BehaviourEntry b;
-                b.cls = read_string(bs[i]["class"], at(ip, "class"));
-                b.class_pointer = at(ip, "class");
-                b.pointer = at(ip, "fields");
-                if (bs[i].contains("fields")) {
-                    b.fields = bs[i]["fields"];
-                    if (!b.fields.is_object())
-                        throw DataError{b.pointer,
-                                        "expected an object, got " + type_name(b.fields)};
+                b.cls = read_string(cls, at(ip, "class"));
+                b.class_pointer = at(ip, "class").str();
+                b.pointer = at(ip, "fields").str();
+                if (JsonValue fields = bs[i].find("fields")) {
+                    if (!fields.is_object())
+                        throw DataError{b.pointer, "expected an object, got " + type_name(fields)};
+                    b.fields_doc = JsonDoc::copy_of(fields);
+                    b.fields = b.fields_doc->root();
                 }
                 n.behaviours.push_back(std::move(b));
             }
         }
-        if (j.contains("children")) {
-            const json& cs = j["children"];
-            std::string cp = at(p, "children");
+        if (JsonValue cs = j.find("children")) {
+            const Place cp(p, "children");
             if (!cs.is_array()) throw DataError{cp, "expected an array, got " + type_name(cs)};
             // Checked before the children are made room for, not after.
             if (objects_ + cs.size() > AssetLimits::kMaxObjects)
@@ -474,47 +508,47 @@ private:
         }
     }
 
-    static float unit(float v, const std::string& ptr) {
+    static float unit(float v, const Place& ptr) {
         if (v < 0 || v > 1) throw DataError{ptr, "must be between 0 and 1"};
         return v;
     }
 
-    RectDef rect(const json& j, const std::string& p) {
+    RectDef rect(JsonValue j, const Place& p) {
         check_keys(j, p, {"size", "pivot", "anchor_min", "anchor_max", "position"});
         RectDef r;
-        if (j.contains("size")) r.size = read_vec2(j["size"], at(p, "size"));
-        if (j.contains("pivot")) r.pivot = read_vec2(j["pivot"], at(p, "pivot"));
-        if (j.contains("anchor_min")) r.anchor_min = read_vec2(j["anchor_min"], at(p, "anchor_min"));
-        if (j.contains("anchor_max")) r.anchor_max = read_vec2(j["anchor_max"], at(p, "anchor_max"));
-        if (j.contains("position")) r.position = read_vec2(j["position"], at(p, "position"));
+        if (JsonValue v = j.find("size")) r.size = read_vec2(v, at(p, "size"));
+        if (JsonValue v = j.find("pivot")) r.pivot = read_vec2(v, at(p, "pivot"));
+        if (JsonValue v = j.find("anchor_min")) r.anchor_min = read_vec2(v, at(p, "anchor_min"));
+        if (JsonValue v = j.find("anchor_max")) r.anchor_max = read_vec2(v, at(p, "anchor_max"));
+        if (JsonValue v = j.find("position")) r.position = read_vec2(v, at(p, "position"));
         return r;
     }
 
-    CanvasDef canvas(const json& j, const std::string& p) {
+    CanvasDef canvas(JsonValue j, const Place& p) {
         check_keys(j, p, {"reference_resolution", "match", "sort_order"});
         CanvasDef c;
         if (j.contains("reference_resolution")) {
-            std::string rp = at(p, "reference_resolution");
+            const Place rp(p, "reference_resolution");
             c.reference_resolution = read_vec2(j["reference_resolution"], rp);
             positive(c.reference_resolution.x, at(rp, 0));
             positive(c.reference_resolution.y, at(rp, 1));
         }
-        if (j.contains("match")) c.match = unit(read_number(j["match"], at(p, "match")), at(p, "match"));
-        if (j.contains("sort_order")) c.sort_order = read_int(j["sort_order"], at(p, "sort_order"));
+        if (JsonValue v = j.find("match")) c.match = unit(read_number(v, at(p, "match")), at(p, "match"));
+        if (JsonValue v = j.find("sort_order")) c.sort_order = read_int(v, at(p, "sort_order"));
         return c;
     }
 
-    TextDef text(const json& j, const std::string& p) {
+    TextDef text(JsonValue j, const Place& p) {
         check_keys(j, p, {"text", "font_size", "color", "alignment", "bold"});
         TextDef t;
-        if (j.contains("text")) t.text = read_string(j["text"], at(p, "text"));
+        if (JsonValue v = j.find("text")) t.text = read_string(v, at(p, "text"));
         if (j.contains("font_size")) {
             t.font_size = read_int(j["font_size"], at(p, "font_size"));
             if (t.font_size < 1 || t.font_size > 500)
                 throw DataError{at(p, "font_size"), "must be between 1 and 500"};
         }
-        if (j.contains("color")) t.color = read_color(j["color"], at(p, "color"));
-        if (j.contains("bold")) t.bold = read_bool(j["bold"], at(p, "bold"));
+        if (JsonValue v = j.find("color")) t.color = read_color(v, at(p, "color"));
+        if (JsonValue v = j.find("bold")) t.bold = read_bool(v, at(p, "bold"));
         if (j.contains("alignment")) {
             // Constant tables (nothing to destroy at exit): files may be read on worker threads.
             static constexpr std::pair<std::string_view, TextAnchor> names[] = {
@@ -534,15 +568,15 @@ private:
         return t;
     }
 
-    ImageDef image(const json& j, const std::string& p, bool sprite_image) {
+    ImageDef image(JsonValue j, const Place& p, bool sprite_image) {
         if (sprite_image)
             check_keys(j, p, {"color", "texture", "type", "fill", "raycast_target"});
         else
             check_keys(j, p, {"color", "texture", "raycast_target"});
         ImageDef im;
-        if (j.contains("color")) im.color = read_color(j["color"], at(p, "color"));
-        if (j.contains("raycast_target"))
-            im.raycast_target = read_bool(j["raycast_target"], at(p, "raycast_target"));
+        if (JsonValue v = j.find("color")) im.color = read_color(v, at(p, "color"));
+        if (JsonValue v = j.find("raycast_target"))
+            im.raycast_target = read_bool(v, at(p, "raycast_target"));
         if (j.contains("texture")) {
             std::string path = read_string(j["texture"], at(p, "texture")), error;
             im.texture = textures_.get(path, error);
@@ -554,38 +588,39 @@ private:
                 throw DataError{at(p, "type"), "unknown image type \"" + excerpt(type) + "\" (simple or filled)"};
             im.filled = type == "filled";
         }
-        if (j.contains("fill")) im.fill = unit(read_number(j["fill"], at(p, "fill")), at(p, "fill"));
+        if (JsonValue v = j.find("fill")) im.fill = unit(read_number(v, at(p, "fill")), at(p, "fill"));
         return im;
     }
 
-    static OpArg argument(const json& j, const std::string& p) {
-        if (j.is_boolean()) return j.get<bool>();
+    static OpArg argument(JsonValue j, const Place& p) {
+        if (j.is_boolean()) return j.as_bool();
         if (j.is_number_integer()) return read_int(j, p);
         if (j.is_number()) return read_number(j, p);
-        if (j.is_string()) return j.get<std::string>();
+        if (j.is_string()) return std::string(j.as_string());
         throw DataError{p, "an argument is true or false, a number or a string, not " + type_name(j)};
     }
 
-    ButtonDef button(const json& j, const std::string& p) {
+    ButtonDef button(JsonValue j, const Place& p) {
         check_keys(j, p, {"interactable", "on_click"});
         ButtonDef b;
-        if (j.contains("interactable"))
-            b.interactable = read_bool(j["interactable"], at(p, "interactable"));
-        if (!j.contains("on_click")) return b;
-        const json& list = j["on_click"];
-        std::string lp = at(p, "on_click");
+        if (JsonValue v = j.find("interactable"))
+            b.interactable = read_bool(v, at(p, "interactable"));
+        JsonValue list = j.find("on_click");
+        if (!list) return b;
+        const Place lp(p, "on_click");
         if (!list.is_array()) throw DataError{lp, "expected an array, got " + type_name(list)};
         for (size_t i = 0; i < list.size(); ++i) {
-            std::string ip = at(lp, i);
+            const Place ip(lp, i);
             BindingDef bs;
-            bs.pointer = ip;
+            bs.pointer = ip.str();
             std::string call;
             if (list[i].is_object()) {
                 check_keys(list[i], ip, {"call", "arg"});
-                if (!list[i].contains("call")) throw DataError{ip, "a binding needs a \"call\""};
-                bs.pointer = at(ip, "call");
-                call = read_string(list[i]["call"], bs.pointer);
-                if (list[i].contains("arg")) bs.arg = argument(list[i]["arg"], at(ip, "arg"));
+                JsonValue cv = list[i].find("call");
+                if (!cv) throw DataError{ip, "a binding needs a \"call\""};
+                bs.pointer = at(ip, "call").str();
+                call = read_string(cv, at(ip, "call"));
+                if (JsonValue v = list[i].find("arg")) bs.arg = argument(v, at(ip, "arg"));
             } else {
                 call = read_string(list[i], ip);
             }
@@ -603,17 +638,17 @@ private:
         return b;
     }
 
-    AnimationDef animation(const json& j, const std::string& p) {
+    AnimationDef animation(JsonValue j, const Place& p) {
         check_keys(j, p, {"clips", "default_clip", "play_automatically"});
         AnimationDef a;
-        if (j.contains("play_automatically"))
-            a.play_automatically = read_bool(j["play_automatically"], at(p, "play_automatically"));
-        if (!j.contains("clips")) throw DataError{p, "an animation needs \"clips\""};
-        const json& clips = j["clips"];
-        std::string cp = at(p, "clips");
+        if (JsonValue v = j.find("play_automatically"))
+            a.play_automatically = read_bool(v, at(p, "play_automatically"));
+        JsonValue clips = j.find("clips");
+        if (!clips) throw DataError{p, "an animation needs \"clips\""};
+        const Place cp(p, "clips");
         if (!clips.is_object() || clips.empty())
             throw DataError{cp, "expected an object of clips by name"};
-        for (auto& [name, cj] : clips.items()) a.clips.push_back(clip(name, cj, at(cp, name)));
+        for (JsonValue cj : clips) a.clips.push_back(clip(std::string(cj.key()), cj, at(cp, cj.key())));
         if (j.contains("default_clip")) {
             a.default_clip = read_string(j["default_clip"], at(p, "default_clip"));
             bool known = false;
@@ -628,28 +663,29 @@ private:
         return a;
     }
 
-    AnimationClip clip(const std::string& name, const json& j, const std::string& p) {
+    AnimationClip clip(const std::string& name, JsonValue j, const Place& p) {
         check_keys(j, p, {"length", "loop", "speed", "curves"});
         AnimationClip c;
         c.name = name;
         if (!j.contains("length")) throw DataError{p, "a clip needs a \"length\" in seconds"};
         c.length = non_negative(read_number(j["length"], at(p, "length")), at(p, "length"));
-        if (j.contains("loop")) c.loop = read_bool(j["loop"], at(p, "loop"));
-        if (j.contains("speed")) c.speed = read_number(j["speed"], at(p, "speed"));
-        if (!j.contains("curves")) return c;
-        const json& curves = j["curves"];
-        std::string cp = at(p, "curves");
+        if (JsonValue v = j.find("loop")) c.loop = read_bool(v, at(p, "loop"));
+        if (JsonValue v = j.find("speed")) c.speed = read_number(v, at(p, "speed"));
+        JsonValue curves = j.find("curves");
+        if (!curves) return c;
+        const Place cp(p, "curves");
         if (!curves.is_object()) throw DataError{cp, "expected an object of property: keys"};
         static constexpr std::pair<std::string_view, AnimProperty> properties[] = {
             {"scale", AnimProperty::Scale},         {"alpha", AnimProperty::Alpha},
             {"offset_x", AnimProperty::OffsetX},    {"offset_y", AnimProperty::OffsetY},
             {"rotation_z", AnimProperty::RotationZ}};
-        for (auto& [prop, keys] : curves.items()) {
-            std::string kp = at(cp, prop);
+        for (JsonValue keys : curves) {
+            std::string_view prop = keys.key();
+            const Place kp(cp, prop);
             auto it = std::find_if(std::begin(properties), std::end(properties),
                                    [&](const auto& n) { return n.first == prop; });
             if (it == std::end(properties))
-                throw DataError{kp, "unknown property \"" + prop +
+                throw DataError{kp, "unknown property \"" + std::string(prop) +
                                         "\" (scale, alpha, offset_x, offset_y, rotation_z)"};
             if (!keys.is_array() || keys.empty())
                 throw DataError{kp, "expected an array of [time, value] keys"};
@@ -668,47 +704,47 @@ private:
         return c;
     }
 
-    AudioSourceDef audio_source(const json& j, const std::string& p) {
+    AudioSourceDef audio_source(JsonValue j, const Place& p) {
         check_keys(j, p, {"clip", "length", "loop", "volume", "pitch", "play_automatically"});
         AudioSourceDef a;
         if (!j.contains("clip")) throw DataError{p, "an audio source needs a \"clip\" name"};
         a.clip = read_string(j["clip"], at(p, "clip"));
-        if (j.contains("length"))
-            a.length = positive(read_number(j["length"], at(p, "length")), at(p, "length"));
-        if (j.contains("loop")) a.loop = read_bool(j["loop"], at(p, "loop"));
-        if (j.contains("volume"))
-            a.volume = unit(read_number(j["volume"], at(p, "volume")), at(p, "volume"));
-        if (j.contains("pitch"))
-            a.pitch = positive(read_number(j["pitch"], at(p, "pitch")), at(p, "pitch"));
-        if (j.contains("play_automatically"))
-            a.play_automatically = read_bool(j["play_automatically"], at(p, "play_automatically"));
+        if (JsonValue v = j.find("length"))
+            a.length = positive(read_number(v, at(p, "length")), at(p, "length"));
+        if (JsonValue v = j.find("loop")) a.loop = read_bool(v, at(p, "loop"));
+        if (JsonValue v = j.find("volume"))
+            a.volume = unit(read_number(v, at(p, "volume")), at(p, "volume"));
+        if (JsonValue v = j.find("pitch"))
+            a.pitch = positive(read_number(v, at(p, "pitch")), at(p, "pitch"));
+        if (JsonValue v = j.find("play_automatically"))
+            a.play_automatically = read_bool(v, at(p, "play_automatically"));
         return a;
     }
 
-    CameraDef camera(const json& j, const std::string& p) {
+    CameraDef camera(JsonValue j, const Place& p) {
         check_keys(j, p, {"field_of_view", "near", "far", "depth", "background"});
         CameraDef c;
-        if (j.contains("field_of_view"))
-            c.field_of_view = positive(read_number(j["field_of_view"], at(p, "field_of_view")),
+        if (JsonValue v = j.find("field_of_view"))
+            c.field_of_view = positive(read_number(v, at(p, "field_of_view")),
                                        at(p, "field_of_view"));
-        if (j.contains("near")) c.near_clip = positive(read_number(j["near"], at(p, "near")), at(p, "near"));
-        if (j.contains("far")) c.far_clip = positive(read_number(j["far"], at(p, "far")), at(p, "far"));
+        if (JsonValue v = j.find("near")) c.near_clip = positive(read_number(v, at(p, "near")), at(p, "near"));
+        if (JsonValue v = j.find("far")) c.far_clip = positive(read_number(v, at(p, "far")), at(p, "far"));
         if (c.far_clip <= c.near_clip) throw DataError{p, "\"far\" must lie beyond \"near\""};
-        if (j.contains("depth")) c.depth = read_int(j["depth"], at(p, "depth"));
-        if (j.contains("background")) c.background = read_color(j["background"], at(p, "background"));
+        if (JsonValue v = j.find("depth")) c.depth = read_int(v, at(p, "depth"));
+        if (JsonValue v = j.find("background")) c.background = read_color(v, at(p, "background"));
         return c;
     }
 
-    LightDef light(const json& j, const std::string& p) {
+    LightDef light(JsonValue j, const Place& p) {
         check_keys(j, p, {"color", "intensity"});
         LightDef l;
-        if (j.contains("color")) l.color = read_color(j["color"], at(p, "color"));
-        if (j.contains("intensity"))
-            l.intensity = non_negative(read_number(j["intensity"], at(p, "intensity")), at(p, "intensity"));
+        if (JsonValue v = j.find("color")) l.color = read_color(v, at(p, "color"));
+        if (JsonValue v = j.find("intensity"))
+            l.intensity = non_negative(read_number(v, at(p, "intensity")), at(p, "intensity"));
         return l;
     }
 
-    ShapeDef shape(const json& j, const std::string& p) {
+    ShapeDef shape(JsonValue j, const Place& p) {
         check_keys(j, p,
                    {"kind", "size", "offset", "color", "emission", "material", "cast_shadows"});
         ShapeDef s;
@@ -722,13 +758,13 @@ private:
         else
             throw DataError{at(p, "kind"),
                             "unknown shape kind \"" + excerpt(kind) + "\" (box, cylinder or sphere)"};
-        if (j.contains("size"))
-            s.size = non_negative(read_vec3(j["size"], at(p, "size")), at(p, "size"));
-        if (j.contains("offset")) s.offset = read_vec3(j["offset"], at(p, "offset"));
-        if (j.contains("color")) s.color = read_color(j["color"], at(p, "color"));
-        if (j.contains("emission")) s.emission = read_color(j["emission"], at(p, "emission"));
-        if (j.contains("cast_shadows"))
-            s.cast_shadows = read_bool(j["cast_shadows"], at(p, "cast_shadows"));
+        if (JsonValue v = j.find("size"))
+            s.size = non_negative(read_vec3(v, at(p, "size")), at(p, "size"));
+        if (JsonValue v = j.find("offset")) s.offset = read_vec3(v, at(p, "offset"));
+        if (JsonValue v = j.find("color")) s.color = read_color(v, at(p, "color"));
+        if (JsonValue v = j.find("emission")) s.emission = read_color(v, at(p, "emission"));
+        if (JsonValue v = j.find("cast_shadows"))
+            s.cast_shadows = read_bool(v, at(p, "cast_shadows"));
         if (j.contains("material")) {
             if (s.color)
                 throw DataError{at(p, "material"), "give either \"color\" or \"material\""};
@@ -740,7 +776,7 @@ private:
         return s;
     }
 
-    ColliderDef collider(const json& j, const std::string& p) {
+    ColliderDef collider(JsonValue j, const Place& p) {
         check_keys(j, p,
                    {"shape", "size", "center", "radius", "height", "direction", "trigger",
                     "enabled", "friction"});
@@ -756,69 +792,69 @@ private:
             throw DataError{at(p, "shape"),
                             "unknown collider shape \"" + excerpt(shape) +
                                 "\" (box, sphere or capsule)"};
-        if (j.contains("size"))
-            c.size = non_negative(read_vec3(j["size"], at(p, "size")), at(p, "size"));
-        if (j.contains("center")) c.center = read_vec3(j["center"], at(p, "center"));
-        if (j.contains("radius"))
-            c.radius = positive(read_number(j["radius"], at(p, "radius")), at(p, "radius"));
-        if (j.contains("height"))
-            c.height = non_negative(read_number(j["height"], at(p, "height")), at(p, "height"));
+        if (JsonValue v = j.find("size"))
+            c.size = non_negative(read_vec3(v, at(p, "size")), at(p, "size"));
+        if (JsonValue v = j.find("center")) c.center = read_vec3(v, at(p, "center"));
+        if (JsonValue v = j.find("radius"))
+            c.radius = positive(read_number(v, at(p, "radius")), at(p, "radius"));
+        if (JsonValue v = j.find("height"))
+            c.height = non_negative(read_number(v, at(p, "height")), at(p, "height"));
         if (j.contains("direction")) {
             c.direction = read_int(j["direction"], at(p, "direction"));
             if (c.direction < 0 || c.direction > 2)
                 throw DataError{at(p, "direction"), "must be 0 (x), 1 (y) or 2 (z)"};
         }
-        if (j.contains("trigger")) c.trigger = read_bool(j["trigger"], at(p, "trigger"));
-        if (j.contains("enabled")) c.enabled = read_bool(j["enabled"], at(p, "enabled"));
-        if (j.contains("friction"))
+        if (JsonValue v = j.find("trigger")) c.trigger = read_bool(v, at(p, "trigger"));
+        if (JsonValue v = j.find("enabled")) c.enabled = read_bool(v, at(p, "enabled"));
+        if (JsonValue v = j.find("friction"))
             c.friction =
-                non_negative(read_number(j["friction"], at(p, "friction")), at(p, "friction"));
+                non_negative(read_number(v, at(p, "friction")), at(p, "friction"));
         return c;
     }
 
-    BodyDef body(const json& j, const std::string& p) {
+    BodyDef body(JsonValue j, const Place& p) {
         check_keys(j, p,
                    {"mass", "kinematic", "gravity", "drag", "angular_drag", "center_of_mass"});
         BodyDef b;
-        if (j.contains("mass"))
-            b.mass = positive(read_number(j["mass"], at(p, "mass")), at(p, "mass"));
-        if (j.contains("kinematic")) b.kinematic = read_bool(j["kinematic"], at(p, "kinematic"));
-        if (j.contains("gravity")) b.gravity = read_bool(j["gravity"], at(p, "gravity"));
-        if (j.contains("drag"))
-            b.drag = non_negative(read_number(j["drag"], at(p, "drag")), at(p, "drag"));
-        if (j.contains("angular_drag"))
-            b.angular_drag = non_negative(read_number(j["angular_drag"], at(p, "angular_drag")),
+        if (JsonValue v = j.find("mass"))
+            b.mass = positive(read_number(v, at(p, "mass")), at(p, "mass"));
+        if (JsonValue v = j.find("kinematic")) b.kinematic = read_bool(v, at(p, "kinematic"));
+        if (JsonValue v = j.find("gravity")) b.gravity = read_bool(v, at(p, "gravity"));
+        if (JsonValue v = j.find("drag"))
+            b.drag = non_negative(read_number(v, at(p, "drag")), at(p, "drag"));
+        if (JsonValue v = j.find("angular_drag"))
+            b.angular_drag = non_negative(read_number(v, at(p, "angular_drag")),
                                           at(p, "angular_drag"));
-        if (j.contains("center_of_mass"))
-            b.center_of_mass = read_vec3(j["center_of_mass"], at(p, "center_of_mass"));
+        if (JsonValue v = j.find("center_of_mass"))
+            b.center_of_mass = read_vec3(v, at(p, "center_of_mass"));
         return b;
     }
 
-    WheelDef wheel(const json& j, const std::string& p) {
+    WheelDef wheel(JsonValue j, const Place& p) {
         check_keys(j, p, {"radius", "suspension"});
         WheelDef w;
-        if (j.contains("radius"))
-            w.radius = positive(read_number(j["radius"], at(p, "radius")), at(p, "radius"));
-        if (j.contains("suspension"))
-            w.suspension = non_negative(read_number(j["suspension"], at(p, "suspension")),
+        if (JsonValue v = j.find("radius"))
+            w.radius = positive(read_number(v, at(p, "radius")), at(p, "radius"));
+        if (JsonValue v = j.find("suspension"))
+            w.suspension = non_negative(read_number(v, at(p, "suspension")),
                                         at(p, "suspension"));
         return w;
     }
 
-    ParticleEffect particles(const json& j, const std::string& p) {
+    ParticleEffect particles(JsonValue j, const Place& p) {
         check_keys(j, p, {"color", "rate", "speed", "lifetime", "size", "emitting", "one_shot"});
         ParticleEffect e;
-        if (j.contains("color")) e.color = read_color(j["color"], at(p, "color"));
-        if (j.contains("rate"))
-            e.rate = non_negative(read_number(j["rate"], at(p, "rate")), at(p, "rate"));
-        if (j.contains("speed"))
-            e.speed = non_negative(read_number(j["speed"], at(p, "speed")), at(p, "speed"));
-        if (j.contains("lifetime"))
-            e.lifetime = positive(read_number(j["lifetime"], at(p, "lifetime")), at(p, "lifetime"));
-        if (j.contains("size"))
-            e.size = positive(read_number(j["size"], at(p, "size")), at(p, "size"));
-        if (j.contains("emitting")) e.emitting = read_bool(j["emitting"], at(p, "emitting"));
-        if (j.contains("one_shot")) e.one_shot = read_bool(j["one_shot"], at(p, "one_shot"));
+        if (JsonValue v = j.find("color")) e.color = read_color(v, at(p, "color"));
+        if (JsonValue v = j.find("rate"))
+            e.rate = non_negative(read_number(v, at(p, "rate")), at(p, "rate"));
+        if (JsonValue v = j.find("speed"))
+            e.speed = non_negative(read_number(v, at(p, "speed")), at(p, "speed"));
+        if (JsonValue v = j.find("lifetime"))
+            e.lifetime = positive(read_number(v, at(p, "lifetime")), at(p, "lifetime"));
+        if (JsonValue v = j.find("size"))
+            e.size = positive(read_number(v, at(p, "size")), at(p, "size"));
+        if (JsonValue v = j.find("emitting")) e.emitting = read_bool(v, at(p, "emitting"));
+        if (JsonValue v = j.find("one_shot")) e.one_shot = read_bool(v, at(p, "one_shot"));
         return e;
     }
 };
@@ -831,40 +867,39 @@ class JsonFieldReader : public FieldReader {
 public:
     JsonFieldReader(const BehaviourEntry& entry, const std::vector<SceneObject*>& roots,
                     const AssetLoader::Template& t, AssetLoader::TextureCache& textures)
-        : entry_(entry), roots_(roots), t_(t), textures_(textures) {}
+        : entry_(entry), roots_(roots), t_(t), textures_(textures), used_(entry.fields.size()) {}
 
     bool has(const std::string& name) const override {
         if (name == "@file") return true;
-        used_.insert(name);
-        return entry_.fields.contains(name);
+        return static_cast<bool>(field(name));
     }
     float get_float(const std::string& name, float fallback) const override {
         return read(name, fallback,
-                    [](const json& j, const std::string& p) { return read_number(j, p); });
+                    [](JsonValue j, const Place& p) { return read_number(j, p); });
     }
     int get_int(const std::string& name, int fallback) const override {
         return read(name, fallback,
-                    [](const json& j, const std::string& p) { return read_int(j, p); });
+                    [](JsonValue j, const Place& p) { return read_int(j, p); });
     }
     bool get_bool(const std::string& name, bool fallback) const override {
         return read(name, fallback,
-                    [](const json& j, const std::string& p) { return read_bool(j, p); });
+                    [](JsonValue j, const Place& p) { return read_bool(j, p); });
     }
     std::string get_string(const std::string& name, const std::string& fallback) const override {
         if (name == "@file") return t_.file;
         return read(name, fallback,
-                    [](const json& j, const std::string& p) { return read_string(j, p); });
+                    [](JsonValue j, const Place& p) { return read_string(j, p); });
     }
     Vec3 get_vec3(const std::string& name, Vec3 fallback) const override {
         return read(name, fallback,
-                    [](const json& j, const std::string& p) { return read_vec3(j, p); });
+                    [](JsonValue j, const Place& p) { return read_vec3(j, p); });
     }
     Color get_color(const std::string& name, Color fallback) const override {
         return read(name, fallback,
-                    [](const json& j, const std::string& p) { return read_color(j, p); });
+                    [](JsonValue j, const Place& p) { return read_color(j, p); });
     }
     std::vector<Vec3> get_vec3_list(const std::string& name) const override {
-        return read(name, std::vector<Vec3>{}, [](const json& j, const std::string& p) {
+        return read(name, std::vector<Vec3>{}, [](JsonValue j, const Place& p) {
             if (!j.is_array())
                 throw DataError{p, "expected an array of [x, y, z], got " + type_name(j)};
             std::vector<Vec3> out;
@@ -879,11 +914,11 @@ public:
         SceneObject* o = resolve(path);
         if (!o)
             errors_.push_back(
-                DataError{at(entry_.pointer, name), "no object \"" + excerpt(path) + "\" in this file"});
+                DataError{at(Place(entry_.pointer), name), "no object \"" + excerpt(path) + "\" in this file"});
         return o;
     }
     std::shared_ptr<Texture> get_texture(const std::string& name) const override {
-        return read(name, std::shared_ptr<Texture>{}, [this](const json& j, const std::string& p) {
+        return read(name, std::shared_ptr<Texture>{}, [this](JsonValue j, const Place& p) {
             std::string error;
             auto tex = textures_.get(read_string(j, p), error);
             if (!tex) throw DataError{p, error};
@@ -892,7 +927,7 @@ public:
     }
     std::vector<std::shared_ptr<Texture>> get_texture_list(const std::string& name) const override {
         using List = std::vector<std::shared_ptr<Texture>>;
-        return read(name, List{}, [this](const json& j, const std::string& p) {
+        return read(name, List{}, [this](JsonValue j, const Place& p) {
             if (!j.is_array()) throw DataError{p, "expected an array of image paths, got " + type_name(j)};
             List out;
             for (size_t i = 0; i < j.size(); ++i) {
@@ -905,7 +940,7 @@ public:
         });
     }
     std::vector<Color> get_color_list(const std::string& name) const override {
-        return read(name, std::vector<Color>{}, [](const json& j, const std::string& p) {
+        return read(name, std::vector<Color>{}, [](JsonValue j, const Place& p) {
             if (!j.is_array()) throw DataError{p, "expected an array of colours, got " + type_name(j)};
             std::vector<Color> out;
             for (size_t i = 0; i < j.size(); ++i) out.push_back(read_color(j[i], at(p, i)));
@@ -914,9 +949,9 @@ public:
     }
     std::vector<Target> find_targets(const std::string& name, bool list, const std::string& type,
                                      const Picker& pick) const override {
-        return read(name, std::vector<Target>{}, [&](const json& j, const std::string& p) {
+        return read(name, std::vector<Target>{}, [&](JsonValue j, const Place& p) {
             std::vector<Target> out;
-            auto one = [&](const json& v, const std::string& vp) {
+            auto one = [&](JsonValue v, const Place& vp) {
                 std::string path = read_string(v, vp);
                 Target t{resolve(path), nullptr, path};
                 if (!t.object) throw DataError{vp, "no object \"" + excerpt(path) + "\" in this file"};
@@ -963,22 +998,24 @@ public:
         if (!entry_.fields.contains(name) || errors_.size() != before) return nullptr;
         auto it = t_.materials.find(m);
         if (it == t_.materials.end()) {
-            errors_.push_back(DataError{at(entry_.pointer, name),
+            errors_.push_back(DataError{at(Place(entry_.pointer), name),
                                         "no material named \"" + excerpt(m) + "\" in \"materials\""});
             return nullptr;
         }
         return it->second;
     }
     void reject(const std::string& name, const std::string& why) const override {
-        errors_.push_back(DataError{at(entry_.pointer, name), why});
+        errors_.push_back(DataError{at(Place(entry_.pointer), name), why});
     }
 
     // Every field given but never read.
     void check_unread() const {
-        for (auto& [key, value] : entry_.fields.items())
-            if (!used_.count(key))
-                errors_.push_back(DataError{at(entry_.pointer, key),
-                                            "unknown field \"" + excerpt(key) + "\" of " + excerpt(entry_.cls)});
+        for (size_t i = 0; i < used_.size(); ++i) {
+            if (used_[i]) continue;
+            std::string_view key = entry_.fields[i].key();
+            errors_.push_back(DataError{at(Place(entry_.pointer), key),
+                                        "unknown field \"" + excerpt(key) + "\" of " + excerpt(entry_.cls)});
+        }
     }
     const std::vector<DataError>& errors() const { return errors_; }
 
@@ -988,14 +1025,22 @@ private:
     const AssetLoader::Template& t_;
     AssetLoader::TextureCache& textures_;
     mutable std::vector<DataError> errors_;
-    mutable std::set<std::string> used_;
+    mutable std::vector<bool> used_;  // by member of the fields object
+
+    // The field of this name, counted as read.
+    JsonValue field(std::string_view name) const {
+        size_t i = entry_.fields.index_of(name);
+        if (i == used_.size()) return {};
+        used_[i] = true;
+        return entry_.fields[i];
+    }
 
     template <class T, class F>
     T read(const std::string& name, T fallback, F&& conv) const {
-        used_.insert(name);
-        if (!entry_.fields.contains(name)) return fallback;
+        JsonValue v = field(name);
+        if (!v) return fallback;
         try {
-            return conv(entry_.fields[name], at(entry_.pointer, name));
+            return conv(v, at(Place(entry_.pointer), name));
         } catch (const DataError& e) {
             errors_.push_back(e);
             return fallback;
@@ -1331,44 +1376,27 @@ std::shared_ptr<AssetLoader::Template> read_template(const std::string& path,
         case ReadResult::Ok:
             break;
     }
-    // Depth and text lengths first, before anything is built from the text.
-    if (LimitBreach b; !check_json_limits(text, b)) {
-        error = format_error(file, b.pointer, b.what);
-        return nullptr;
-    }
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        size_t line, column;
-        line_column(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
-        std::string what = e.what();
-        if (auto colon = what.rfind(": "); colon != std::string::npos)
-            what = what.substr(colon + 2);
-        error = file + ": not valid JSON at line " + std::to_string(line) + ", column " +
-                std::to_string(column) + ": " + excerpt(what, 200);
-        return nullptr;
-    } catch (const json::exception& e) {
-        // A number too large for a double: the message quotes it, which locates it.
-        std::string what = e.what();
-        if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
-        std::string where;
-        auto q1 = what.find('\''), q2 = what.rfind('\'');
-        if (q1 != std::string::npos && q2 > q1) {
-            if (auto pos = text.find(what.substr(q1 + 1, q2 - q1 - 1)); pos != std::string::npos) {
-                size_t line, column;
-                line_column(text, pos, line, column);
-                where = " at line " + std::to_string(line) + ", column " + std::to_string(column);
-            }
+    // The depth and the lengths of texts are checked as the text is read, so that a breach is
+    // refused before anything is built from it.
+    JsonSyntaxError syntax;
+    LimitBreach breach;
+    std::unique_ptr<JsonDoc> doc = JsonDoc::parse(text, syntax, &breach);
+    if (!doc) {
+        if (!breach.what.empty()) {
+            error = format_error(file, breach.pointer, breach.what);
+        } else {
+            size_t line, column;
+            line_column(text, syntax.offset, line, column);
+            error = file + ": not valid JSON at line " + std::to_string(line) + ", column " +
+                    std::to_string(column) + ": " + excerpt(syntax.what, 200);
         }
-        error = file + ": not valid JSON" + where + ": " + excerpt(what, 200);
         return nullptr;
     }
     auto t = std::make_shared<AssetLoader::Template>();
     t->path = path;
     t->file = file;
     try {
-        Parser(*t, textures).document(doc);
+        Parser(*t, textures).document(doc->root());
     } catch (const DataError& e) {
         error = format_error(file, e.pointer, e.what);
         return nullptr;
