@@ -9,6 +9,17 @@ namespace engine {
 
 using Node = JsonValue::Node;
 
+namespace {
+
+// Keys are short: a loop beats a call.
+bool same_bytes(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 // --- reading a value ---
 
 double JsonValue::as_double() const {
@@ -47,7 +58,16 @@ size_t JsonValue::index_of(std::string_view key) const {
     if (!is_object()) return size();
     const char* texts = doc_->texts_.get();
     const Node* base = first();
-    size_t lo = 0, hi = node_->len;
+    const uint32_t n = node_->len;
+    // Most objects are small and most keys looked for are absent: their lengths tell them
+    // apart without comparing bytes.
+    if (n <= 16) {
+        for (uint32_t i = 0; i < n; ++i)
+            if (base[i].key_len == key.size() && same_bytes(texts + base[i].key_off, key.data(), key.size()))
+                return i;
+        return n;
+    }
+    size_t lo = 0, hi = n;
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
         int c = std::string_view(texts + base[mid].key_off, base[mid].key_len).compare(key);
@@ -57,7 +77,7 @@ size_t JsonValue::index_of(std::string_view key) const {
         else
             hi = mid;
     }
-    return node_->len;
+    return n;
 }
 
 JsonValue JsonValue::find(std::string_view key) const {
@@ -112,6 +132,46 @@ std::string describe_byte(unsigned char c) {
     if (c >= 0x20 && c < 0x7f) return std::string("'") + static_cast<char>(c) + "'";
     static const char* hex = "0123456789abcdef";
     return std::string("byte 0x") + hex[c >> 4] + hex[c & 15];
+}
+
+// A decimal number whose digits make an integer m of at most 2^53 and whose power of ten p is
+// at most 22 in size is m * 10^p or m / 10^-p with both operands exact, so one rounding gives
+// the correctly rounded double. False for every other number (left to the full conversion).
+bool exact_double(const char* s, const char* end, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *s == '-';
+    s += negative;
+    uint64_t m = 0;
+    int power = 0;
+    for (; s < end && is_digit(*s); ++s) {
+        if (m >= (uint64_t{1} << 53) / 10) return false;
+        m = m * 10 + static_cast<uint64_t>(*s - '0');
+    }
+    if (s < end && *s == '.') {
+        for (++s; s < end && is_digit(*s); ++s) {
+            if (m >= (uint64_t{1} << 53) / 10) return false;
+            m = m * 10 + static_cast<uint64_t>(*s - '0');
+            --power;
+        }
+    }
+    if (s < end) {  // the exponent
+        ++s;
+        const bool minus = *s == '-';
+        if (*s == '+' || *s == '-') ++s;
+        int e = 0;
+        for (; s < end; ++s) {
+            if (e > 1000) return false;
+            e = e * 10 + (*s - '0');
+        }
+        power += minus ? -e : e;
+    }
+    if (power < -22 || power > 22) return false;
+    double v = static_cast<double>(m);
+    v = power < 0 ? v / kPowers[-power] : v * kPowers[power];
+    out = negative ? -v : v;
+    return true;
 }
 
 }  // namespace
@@ -436,6 +496,7 @@ void JsonReader::number(Node& n) {
         }
     }
     n.type = JsonType::Float;
+    if (exact_double(start, end, n.d)) return;
     auto r = std::from_chars(start, end, n.d);
     if (r.ec == std::errc()) return;
     // Out of range: too small rounds to zero, too large is an error. Which of the two is told
@@ -510,7 +571,12 @@ void JsonReader::close() {
     if (f.object && count > 1) {
         const char* texts = doc_.texts_.get();
         auto key = [texts](const Node& n) { return std::string_view(texts + n.key_off, n.key_len); };
-        auto less = [&](const Node& a, const Node& b) { return key(a) < key(b); };
+        auto less = [&](const Node& a, const Node& b) {
+            // Most keys differ in their first byte (compared as unsigned, as the whole keys are).
+            if (a.key_len && b.key_len && texts[a.key_off] != texts[b.key_off])
+                return static_cast<unsigned char>(texts[a.key_off]) < static_cast<unsigned char>(texts[b.key_off]);
+            return key(a) < key(b);
+        };
         if (count <= 24) {
             for (Node* i = first + 1; i < last; ++i) {
                 if (!less(*i, i[-1])) continue;
@@ -524,7 +590,7 @@ void JsonReader::close() {
         }
         Node* w = first;
         for (Node* i = first + 1; i < last; ++i) {
-            if (key(*i) == key(*w))
+            if (i->key_len == w->key_len && same_bytes(texts + i->key_off, texts + w->key_off, i->key_len))
                 *w = *i;
             else
                 *++w = *i;
