@@ -1279,14 +1279,25 @@ enum class ReadResult { Ok, Missing, TooLarge };
 // place of a data file is refused without reading all of it.
 ReadResult read_file(const std::string& file, std::string& text) {
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return ReadResult::Missing;
+    const auto status = std::filesystem::status(file, ec);
+    if (std::filesystem::is_directory(status)) return ReadResult::Missing;
     std::ifstream in(file, std::ios::binary);
     if (!in) return ReadResult::Missing;
+    // A regular file is read straight into the text in one piece (with a byte to spare, which
+    // shows whether it grew); anything else in pieces of 64 KiB.
+    size_t piece = 65536;
+    if (std::filesystem::is_regular_file(status))
+        if (auto size = std::filesystem::file_size(file, ec); !ec)
+            piece = std::min<uintmax_t>(size, AssetLimits::kMaxFileBytes) + 1;
     text.clear();
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<size_t>(in.gcount()));
+    for (;;) {
+        const size_t had = text.size();
+        text.resize(had + piece);
+        in.read(text.data() + had, static_cast<std::streamsize>(piece));
+        text.resize(had + static_cast<size_t>(in.gcount()));
         if (text.size() > AssetLimits::kMaxFileBytes) return ReadResult::TooLarge;
+        if (!in) break;
+        piece = 65536;
     }
     return in.bad() ? ReadResult::Missing : ReadResult::Ok;
 }
