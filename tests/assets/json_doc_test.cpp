@@ -86,19 +86,6 @@ std::string compare(const std::string& text) {
     return difference(want, JsonDoc::copy_of(doc->root())->root(), "(copy)");
 }
 
-std::pair<size_t, size_t> line_column(const std::string& text, size_t offset) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
-}
-
 }  // namespace
 
 TEST(JsonDoc, EveryDataFileReadsAsTheReferenceReadsIt) {
@@ -209,7 +196,7 @@ TEST(JsonDoc, BrokenTextsAreRejectedWhereTheReferenceRejectsThem) {
             auto q1 = what.find('\''), q2 = what.rfind('\'');
             reference = t.find(what.substr(q1 + 1, q2 - q1 - 1));
         }
-        EXPECT_EQ(line_column(t, error.offset), line_column(t, reference))
+        EXPECT_EQ(engine::line_column(t, error.offset), engine::line_column(t, reference))
             << "ours at " << error.offset << " (" << error.what << "), the reference's at " << reference;
     }
 }

@@ -1302,19 +1302,6 @@ ReadResult read_file(const std::string& file, std::string& text) {
     return in.bad() ? ReadResult::Missing : ReadResult::Ok;
 }
 
-void line_column(const std::string& text, size_t byte, size_t& line, size_t& column) {
-    line = 1;
-    column = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-}
-
 }  // namespace
 
 AssetLoader::AssetLoader(std::string root)
@@ -1396,8 +1383,7 @@ std::shared_ptr<AssetLoader::Template> read_template(const std::string& path,
         if (!breach.what.empty()) {
             error = format_error(file, breach.pointer, breach.what);
         } else {
-            size_t line, column;
-            line_column(text, syntax.offset, line, column);
+            auto [line, column] = line_column(text, syntax.offset);
             error = file + ": not valid JSON at line " + std::to_string(line) + ", column " +
                     std::to_string(column) + ": " + excerpt(syntax.what, 200);
         }

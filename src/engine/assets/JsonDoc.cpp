@@ -109,6 +109,19 @@ const char* json_type_name(JsonValue v) {
     }
 }
 
+std::pair<size_t, size_t> line_column(std::string_view text, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
 // --- the reader ---
 
 namespace {
@@ -634,28 +647,23 @@ bool JsonReader::run() {
                 Node n;
                 switch (*p_) {
                     case '{':
+                    case '[': {
+                        const bool object = *p_ == '{';
                         ++p_;
-                        open(true);
+                        open(object);
                         skip_space();
-                        if (p_ < end_ && *p_ == '}') {
+                        if (p_ < end_ && *p_ == (object ? '}' : ']')) {
                             ++p_;
                             close();
                             state = AfterValue;
                             continue;
                         }
-                        if (p_ == end_ || *p_ != '"') unexpected("a key or '}'");
-                        key();
-                        continue;
-                    case '[':
-                        ++p_;
-                        open(false);
-                        skip_space();
-                        if (p_ < end_ && *p_ == ']') {
-                            ++p_;
-                            close();
-                            state = AfterValue;
+                        if (object) {
+                            if (p_ == end_ || *p_ != '"') unexpected("a key or '}'");
+                            key();
                         }
                         continue;
+                    }
                     case '"':
                         ++p_;
                         text(n.off, n.len);
@@ -692,28 +700,20 @@ bool JsonReader::run() {
                 if (p_ != end_) unexpected("the end of the text");
                 break;
             }
-            if (stack_.back().object) {
-                if (p_ < end_ && *p_ == '}') {
-                    ++p_;
-                    close();
-                    continue;
-                }
-                if (p_ == end_ || *p_ != ',') unexpected("',' or '}'");
+            const bool object = stack_.back().object;
+            if (p_ < end_ && *p_ == (object ? '}' : ']')) {
                 ++p_;
+                close();
+                continue;
+            }
+            if (p_ == end_ || *p_ != ',') unexpected(object ? "',' or '}'" : "',' or ']'");
+            ++p_;
+            if (object) {
                 skip_space();
                 if (p_ == end_ || *p_ != '"') unexpected("a key");
                 key();
-                state = Value;
-            } else {
-                if (p_ < end_ && *p_ == ']') {
-                    ++p_;
-                    close();
-                    continue;
-                }
-                if (p_ == end_ || *p_ != ',') unexpected("',' or ']'");
-                ++p_;
-                state = Value;
             }
+            state = Value;
         }
     } catch (const Failure&) {
         return false;

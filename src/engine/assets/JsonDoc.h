@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/AssetLimits.h"
@@ -104,6 +105,9 @@ struct JsonSyntaxError {
     size_t offset = 0;
     std::string what;
 };
+
+// The line and column (both from 1) of a byte of a text; a column counts bytes.
+std::pair<size_t, size_t> line_column(std::string_view text, size_t offset);
 
 class JsonDoc {
   public:
