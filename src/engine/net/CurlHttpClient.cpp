@@ -131,9 +131,8 @@ const CurlApi& curl_api() {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {
-    worker_ = std::thread([this] { run(); });
-}
+// The worker starts with the first transfer: a run that sends nothing makes no thread.
+CurlHttpClient::CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {}
 
 CurlHttpClient::~CurlHttpClient() {
     {
@@ -141,7 +140,7 @@ CurlHttpClient::~CurlHttpClient() {
         stopping_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 std::shared_ptr<WebRequest> CurlHttpClient::get_text(const std::string& url, size_t max_bytes) {
@@ -175,6 +174,7 @@ std::shared_ptr<WebRequest> CurlHttpClient::start(const std::string& url, size_t
         todo_.push_back(job);
         ++in_flight_;
     }
+    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
     wake_.notify_one();
     return request;
 }
