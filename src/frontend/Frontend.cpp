@@ -1,5 +1,7 @@
 #include "frontend/Frontend.h"
 
+#include <epoxy/gl.h>
+
 #include <cstdio>
 
 #include "frontend/AdOverlay.h"
@@ -17,6 +19,11 @@ Frontend::~Frontend() = default;
 bool Frontend::init(std::string& error) {
     if (!scene_.init(error)) return false;
     if (!batch_.init(error)) return false;
+    // Every program is built by now: the driver may drop its shader compiler (about 4 MB on
+    // the software renderer) and make it again should anything compile later.
+    // (OpenGL 4.1 has the call; an older context may have it as an extension.)
+    if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility"))
+        glReleaseShaderCompiler();
     return true;
 }
 
