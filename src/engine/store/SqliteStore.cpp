@@ -189,13 +189,14 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     if (has_table && !read_table(db, loaded, f)) return give_up(f);
 
     // A new, empty file holds nothing a power loss could take: it is set up (the journal mode
-    // and the table) without waiting for the disk, which saves a start about six syncs and a
-    // journal file made and deleted. Should the machine stop just then, the next start finds a
-    // damaged file and moves it aside, losing nothing.
+    // and the table) without waiting for the disk and without a rollback journal, which saves
+    // a start about six syncs and a journal file made and deleted. Should the machine stop just
+    // then, the next start finds a damaged file and moves it aside, losing nothing.
     std::string pages;
     if (!query_text(db, "PRAGMA page_count", pages, f)) return give_up(f);
     const bool fresh = !has_table && pages == "0";
-    if (fresh && !exec(db, "PRAGMA synchronous=OFF", f)) return give_up(f);
+    if (fresh && (!exec(db, "PRAGMA synchronous=OFF", f) || !exec(db, "PRAGMA journal_mode=OFF", f)))
+        return give_up(f);
     std::string mode;
     if (!query_text(db, "PRAGMA journal_mode=WAL", mode, f)) return give_up(f);
     if (mode != "wal")
