@@ -223,6 +223,52 @@ TEST_F(Loader, BadDataFailsCleanlyNamingFileAndPlace) {
     }
 }
 
+// A file with several faults reports the first one met in a fixed order: unknown keys before
+// values (the first key in sorted order), then the values in the order the reader takes them.
+TEST_F(Loader, SeveralFaultsReportTheFirstInAFixedOrder) {
+    struct Case {
+        const char* label;
+        const char* json;
+        const char* first;  // "<place>: <what>" of the error reported
+    };
+    const Case cases[] = {
+        {"unknown key and a bad value",
+         R"({"root": {"name": "A", "position": [0, "x", 0], "zzz": 1}})",
+         "/root/zzz: unknown key \"zzz\""},
+        {"two unknown keys", R"({"root": {"name": "A", "zeta": 1, "alpha": 2}})",
+         "/root/alpha: unknown key \"alpha\""},
+        {"two unknown keys of a component",
+         R"({"root": {"name": "A", "children": [{"name": "B", "text": {"size": 3, "bold": 1, "colour": 2}}]}})",
+         "/root/children/0/text/colour: unknown key \"colour\""},
+        {"bad values in two fields",
+         R"({"root": {"name": "A", "scale": [1, 0, 1], "position": [0, "x", 0]}})",
+         "/root/position/1: expected a number, got a string"},
+        {"bad values in two fields of a component",
+         R"({"root": {"name": "A", "collider": {"radius": -1, "size": [1, -2, 1]}}})",
+         "/root/collider/size/1: must not be negative (got -2.000000)"},
+        {"a bad value before an unknown key below it",
+         R"({"root": {"name": 5, "shape": {"colour": [1, 1, 1]}}})",
+         "/root/name: expected a string, got a number"},
+        {"bad values in two behaviour fields",
+         R"({"root": {"name": "A", "children": [{"name": "B", "behaviours": [{"class": "Probe", "fields": {"speed": true, "label": 3}}]}]}})",
+         "/root/children/0/behaviours/0/fields/speed: expected a number, got a boolean (and 1 more)"},
+        {"a binding that is no call",
+         R"({"root": {"name": "A", "rect": {}, "button": {"on_click": ["A:Probe.Go", {"call": "nothing"}]}}})",
+         "/root/button/on_click/1/call: expected \"<path>:<Class>.<Operation>\", got \"nothing\""},
+        {"a binding to no object",
+         R"({"root": {"name": "A", "rect": {}, "button": {"on_click": ["X:Probe.Go"]}}})",
+         "/root/button/on_click/0: no object \"X\" in this file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = std::string("T/faults_") + std::to_string(&c - cases);
+        write(name, c.json);
+        std::string error;
+        EXPECT_EQ(loader.instantiate(name, error), nullptr);
+        EXPECT_EQ(error, file(name) + ": at " + c.first);
+    }
+}
+
 TEST_F(Loader, BadCopyRunsNoCreationStep) {
     // The first behaviour is fine, the second has a bad field: the first must not start.
     write("T/half", R"({"root": {"name": "A", "behaviours": [

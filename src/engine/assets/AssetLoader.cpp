@@ -1,6 +1,7 @@
 #include "engine/assets/AssetLoader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,18 +23,21 @@ namespace engine {
 
 namespace {
 
-// A place in the file: the steps from the top (or from a pointer kept as text), made into a
-// JSON pointer only when a message needs it. A place refers to its parent, so it lives no
-// longer than the call that made it.
+// A place in the file: the steps from the top (or from a record that renders its own pointer),
+// made into a JSON pointer only when a message needs it. A place refers to its parent, so it
+// lives no longer than the call that made it.
 struct Place {
-    enum class Kind : uint8_t { Top, Text, Key, Index };
+    enum class Kind : uint8_t { Top, Rendered, Key, Index };
+    using Render = std::string (*)(const void*);
     const Place* parent = nullptr;
-    std::string_view key;  // a key; the pointer itself for a place kept as text
+    std::string_view key;
     size_t index = 0;
+    Render render = nullptr;  // with its argument, for a rendered place
+    const void* arg = nullptr;
     Kind kind = Kind::Top;
 
     Place() = default;
-    explicit Place(std::string_view pointer) : key(pointer), kind(Kind::Text) {}
+    Place(Render r, const void* a) : render(r), arg(a), kind(Kind::Rendered) {}
     Place(const Place& p, std::string_view k) : parent(&p), key(k), kind(Kind::Key) {}
     Place(const Place& p, size_t i) : parent(&p), index(i), kind(Kind::Index) {}
 
@@ -42,8 +46,8 @@ struct Place {
         switch (kind) {
             case Kind::Top:
                 break;
-            case Kind::Text:
-                out += key;
+            case Kind::Rendered:
+                out += render(arg);
                 break;
             case Kind::Key:
                 out += '/';
@@ -139,14 +143,45 @@ Color read_color(JsonValue j, const Place& ptr) {
     return {c[0], c[1], c[2], c[3]};
 }
 
-void check_keys(JsonValue obj, const Place& ptr, std::initializer_list<std::string_view> allowed) {
-    if (!obj.is_object()) throw DataError{ptr, "expected an object, got " + type_name(obj)};
-    for (JsonValue member : obj) {
-        std::string_view key = member.key();
-        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-            throw DataError{at(ptr, key), "unknown key \"" + excerpt(key) + "\""};
+// The keys an object of one kind may have. A key's slot is found when the program is compiled,
+// so a misspelt key in the reader does not compile.
+template <size_t N>
+struct KeySet {
+    std::array<std::string_view, N> names;
+    consteval size_t operator[](std::string_view key) const {
+        for (size_t i = 0; i < N; ++i)
+            if (names[i] == key) return i;
+        throw "not a key of this set";
     }
+};
+template <class... K>
+consteval auto key_set(K... keys) {
+    return KeySet<sizeof...(K)>{{std::string_view(keys)...}};
 }
+
+// The members of an object by the slot of their key, found in one walk over the members, so
+// that the reader asks for each key without searching. A key outside the first `allowed` keys of
+// the set is an error; members come sorted by key, so the first unknown key in that order is
+// the one reported.
+template <size_t N>
+class Members {
+public:
+    Members(JsonValue obj, const Place& ptr, const KeySet<N>& keys, size_t allowed = N) {
+        if (!obj.is_object()) throw DataError{ptr, "expected an object, got " + type_name(obj)};
+        for (JsonValue member : obj) {
+            const std::string_view key = member.key();
+            size_t i = 0;
+            while (i < allowed && keys.names[i] != key) ++i;
+            if (i == allowed) throw DataError{at(ptr, key), "unknown key \"" + excerpt(key) + "\""};
+            values_[i] = member;
+        }
+    }
+    // The member in this slot, or no value.
+    JsonValue operator[](size_t slot) const { return values_[slot]; }
+
+private:
+    std::array<JsonValue, N> values_{};
+};
 
 float non_negative(float v, const Place& ptr) {
     if (v < 0) throw DataError{ptr, "must not be negative (got " + std::to_string(v) + ")"};
@@ -203,12 +238,16 @@ JsonValue no_fields() {
     return empty->root();
 }
 
+struct NodeData;
+
+// Records kept after the file is read name their place by the object they belong to and their
+// number there; the JSON pointer is rendered only when a message needs it.
 struct BehaviourEntry {
     std::string cls;
     std::shared_ptr<const JsonDoc> fields_doc;  // a copy of the fields object, when given
     JsonValue fields = no_fields();
-    std::string pointer;        // of the fields object
-    std::string class_pointer;  // of the class name
+    const NodeData* owner = nullptr;
+    uint32_t index = 0;  // in the owner's "behaviours"
 };
 
 struct RectDef {
@@ -241,8 +280,11 @@ struct ImageDef {
 
 // "<path>:<Class>.<Operation>" with its optional argument.
 struct BindingDef {
-    std::string path, cls, operation, pointer;
+    std::string path, cls, operation;
     OpArg arg;
+    const NodeData* owner = nullptr;
+    uint32_t index = 0;        // in the owner's "on_click"
+    bool call_member = false;  // given as {"call": ...}, so its place is that member
 };
 
 struct ButtonDef {
@@ -274,7 +316,12 @@ struct LightDef {
 };
 
 struct NodeData {
-    std::string name, tag = "Untagged", pointer;
+    static constexpr uint32_t kTheRoot = UINT32_MAX;
+    // The parent object, and the number among its children (or among the roots); a template's
+    // one root has no parent and kTheRoot. Objects are made in place and never moved.
+    const NodeData* parent = nullptr;
+    uint32_t index = kTheRoot;
+    std::string name, tag = "Untagged";
     std::optional<RectDef> rect;
     std::optional<CanvasDef> canvas;
     std::optional<TextDef> text;
@@ -296,6 +343,20 @@ struct NodeData {
     std::vector<BehaviourEntry> behaviours;
     std::vector<NodeData> children;
 };
+
+std::string pointer_of(const NodeData& n) {
+    if (n.parent) return pointer_of(*n.parent) + "/children/" + std::to_string(n.index);
+    return n.index == NodeData::kTheRoot ? std::string("/root") : "/roots/" + std::to_string(n.index);
+}
+std::string pointer_of(const BehaviourEntry& b, std::string_view member) {
+    return pointer_of(*b.owner) + "/behaviours/" + std::to_string(b.index) + "/" + std::string(member);
+}
+std::string class_pointer(const BehaviourEntry& b) { return pointer_of(b, "class"); }
+std::string fields_pointer(const BehaviourEntry& b) { return pointer_of(b, "fields"); }
+std::string pointer_of(const BindingDef& bs) {
+    return pointer_of(*bs.owner) + "/button/on_click/" + std::to_string(bs.index) +
+           (bs.call_member ? "/call" : "");
+}
 
 }  // namespace
 
@@ -346,8 +407,10 @@ public:
 
     void document(JsonValue doc) {
         const Place top;
-        check_keys(doc, top, {"root", "roots", "materials", "checkpoints", "reward", "centerline"});
-        if (JsonValue m = doc.find("materials")) {
+        static constexpr auto kKeys =
+            key_set("root", "roots", "materials", "checkpoints", "reward", "centerline");
+        const Members d(doc, top, kKeys);
+        if (JsonValue m = d[kKeys["materials"]]) {
             const Place mp(top, "materials");
             if (!m.is_object()) throw DataError{mp, "expected an object of name: colour"};
             for (JsonValue value : m) {
@@ -355,21 +418,22 @@ public:
                 t_.materials[name] = std::make_shared<Material>(name, read_color(value, at(mp, value.key())));
             }
         }
-        if (JsonValue cps = doc.find("checkpoints")) {
+        if (JsonValue cps = d[kKeys["checkpoints"]]) {
             const Place cpp(top, "checkpoints");
             if (!cps.is_array()) throw DataError{cpp, "expected an array, got " + type_name(cps)};
             for (size_t i = 0; i < cps.size(); ++i) {
                 const Place p(cpp, i);
-                check_keys(cps[i], p, {"position", "yaw"});
-                JsonValue position = cps[i].find("position");
+                static constexpr auto kCheckpointKeys = key_set("position", "yaw");
+                const Members c_members(cps[i], p, kCheckpointKeys);
+                JsonValue position = c_members[kCheckpointKeys["position"]];
                 if (!position) throw DataError{p, "a checkpoint needs a \"position\""};
                 CheckpointInfo c;
                 c.position = read_vec3(position, at(p, "position"));
-                if (JsonValue v = cps[i].find("yaw")) c.yaw = read_number(v, at(p, "yaw"));
+                if (JsonValue v = c_members[kCheckpointKeys["yaw"]]) c.yaw = read_number(v, at(p, "yaw"));
                 t_.level.checkpoints.push_back(c);
             }
         }
-        if (JsonValue line = doc.find("centerline")) {
+        if (JsonValue line = d[kKeys["centerline"]]) {
             const Place lp(top, "centerline");
             if (!line.is_array() || line.size() < 2)
                 throw DataError{lp, "expected an array of at least two [x, y, z] points"};
@@ -377,14 +441,14 @@ public:
             for (size_t i = 0; i < line.size(); ++i)
                 t_.level.centerline.push_back(read_vec3(line[i], at(lp, i)));
         }
-        if (JsonValue v = doc.find("reward")) {
+        if (JsonValue v = d[kKeys["reward"]]) {
             const Place rp(top, "reward");
             t_.level.reward = read_int(v, rp);
             if (t_.level.reward < 0) throw DataError{rp, "must not be negative"};
         }
-        if (JsonValue rs = doc.find("roots")) {
+        if (JsonValue rs = d[kKeys["roots"]]) {
             // A scene file: several roots with distinct names.
-            if (doc.contains("root")) throw DataError{"/root", "give either \"root\" or \"roots\""};
+            if (d[kKeys["root"]]) throw DataError{"/root", "give either \"root\" or \"roots\""};
             const Place rp(top, "roots");
             if (!rs.is_array() || rs.empty())
                 throw DataError{rp, "expected a non-empty array of objects"};
@@ -396,6 +460,7 @@ public:
             std::set<std::string_view> names;
             for (size_t i = 0; i < rs.size(); ++i) {
                 const Place p(rp, i);
+                t_.roots[i].index = static_cast<uint32_t>(i);
                 node(rs[i], p, t_.roots[i], 1);
                 if (!names.insert(t_.roots[i].name).second)
                     throw DataError{at(p, "name"),
@@ -403,7 +468,7 @@ public:
             }
             return;
         }
-        JsonValue root = doc.find("root");
+        JsonValue root = d[kKeys["root"]];
         if (!root) throw DataError{top, "missing \"root\" object"};
         node(root, Place(top, "root"), t_.root, 1);
     }
@@ -421,81 +486,78 @@ private:
         if (++objects_ > AssetLimits::kMaxObjects)
             throw DataError{p, "more than " + std::to_string(AssetLimits::kMaxObjects) +
                                    " objects in one file"};
-        check_keys(j, p,
-                   {"name", "tag", "active", "layer", "position", "rotation", "scale", "shape",
-                    "collider", "rigidbody", "wheel", "particles", "behaviours", "children",
-                    "rect", "canvas", "text", "image", "raw_image", "button", "animation",
-                    "audio_source", "audio_listener", "camera", "light"});
-        n.pointer = p.str();
-        JsonValue name = j.find("name");
+        static constexpr auto kKeys = key_set("name", "tag", "active", "layer", "position", "rotation", "scale", "shape", "collider", "rigidbody", "wheel", "particles", "behaviours", "children", "rect", "canvas", "text", "image", "raw_image", "button", "animation", "audio_source", "audio_listener", "camera", "light");
+        const Members m(j, p, kKeys);
+        JsonValue name = m[kKeys["name"]];
         if (!name) throw DataError{p, "an object needs a \"name\""};
         n.name = read_string(name, at(p, "name"));
         if (n.name.empty() || n.name.find('/') != std::string::npos)
             throw DataError{at(p, "name"), "a name must be non-empty and contain no \"/\""};
-        if (JsonValue v = j.find("tag")) n.tag = read_string(v, at(p, "tag"));
-        if (JsonValue v = j.find("active")) n.active = read_bool(v, at(p, "active"));
-        if (JsonValue v = j.find("layer")) n.layer = read_int(v, at(p, "layer"));
-        if (JsonValue v = j.find("position")) n.position = read_vec3(v, at(p, "position"));
-        if (JsonValue v = j.find("rotation")) n.rotation = read_vec3(v, at(p, "rotation"));
-        if (JsonValue v = j.find("scale")) {
+        if (JsonValue v = m[kKeys["tag"]]) n.tag = read_string(v, at(p, "tag"));
+        if (JsonValue v = m[kKeys["active"]]) n.active = read_bool(v, at(p, "active"));
+        if (JsonValue v = m[kKeys["layer"]]) n.layer = read_int(v, at(p, "layer"));
+        if (JsonValue v = m[kKeys["position"]]) n.position = read_vec3(v, at(p, "position"));
+        if (JsonValue v = m[kKeys["rotation"]]) n.rotation = read_vec3(v, at(p, "rotation"));
+        if (JsonValue v = m[kKeys["scale"]]) {
             const Place sp(p, "scale");
             n.scale = read_vec3(v, sp);
             positive(n.scale.x, at(sp, 0));
             positive(n.scale.y, at(sp, 1));
             positive(n.scale.z, at(sp, 2));
         }
-        if (JsonValue v = j.find("shape")) n.shape = shape(v, at(p, "shape"));
-        if (JsonValue v = j.find("collider")) n.collider = collider(v, at(p, "collider"));
-        if (JsonValue v = j.find("rigidbody")) {
+        if (JsonValue v = m[kKeys["shape"]]) n.shape = shape(v, at(p, "shape"));
+        if (JsonValue v = m[kKeys["collider"]]) n.collider = collider(v, at(p, "collider"));
+        if (JsonValue v = m[kKeys["rigidbody"]]) {
             n.body = body(v, at(p, "rigidbody"));
             if (!n.body->kinematic && ++dynamic_bodies_ > AssetLimits::kMaxDynamicBodies)
                 throw DataError{at(p, "rigidbody"),
                                 "more than " + std::to_string(AssetLimits::kMaxDynamicBodies) +
                                     " dynamic rigid bodies in one file"};
         }
-        if (JsonValue v = j.find("wheel")) n.wheel = wheel(v, at(p, "wheel"));
-        if (JsonValue v = j.find("particles")) n.particles = particles(v, at(p, "particles"));
-        if (JsonValue v = j.find("rect")) n.rect = rect(v, at(p, "rect"));
-        if (JsonValue v = j.find("canvas")) n.canvas = canvas(v, at(p, "canvas"));
-        if (JsonValue v = j.find("text")) n.text = text(v, at(p, "text"));
-        if (JsonValue v = j.find("image")) n.image = image(v, at(p, "image"), true);
-        if (JsonValue v = j.find("raw_image")) n.raw_image = image(v, at(p, "raw_image"), false);
+        if (JsonValue v = m[kKeys["wheel"]]) n.wheel = wheel(v, at(p, "wheel"));
+        if (JsonValue v = m[kKeys["particles"]]) n.particles = particles(v, at(p, "particles"));
+        if (JsonValue v = m[kKeys["rect"]]) n.rect = rect(v, at(p, "rect"));
+        if (JsonValue v = m[kKeys["canvas"]]) n.canvas = canvas(v, at(p, "canvas"));
+        if (JsonValue v = m[kKeys["text"]]) n.text = text(v, at(p, "text"));
+        if (JsonValue v = m[kKeys["image"]]) n.image = image(v, at(p, "image"), true);
+        if (JsonValue v = m[kKeys["raw_image"]]) n.raw_image = image(v, at(p, "raw_image"), false);
         if (n.image && n.raw_image)
             throw DataError{at(p, "raw_image"), "an object has either an image or a raw image"};
-        if (j.contains("text") && (n.image || n.raw_image))
+        if (m[kKeys["text"]] && (n.image || n.raw_image))
             throw DataError{at(p, "text"), "a text and an image need objects of their own"};
-        if (JsonValue v = j.find("button")) n.button = button(v, at(p, "button"));
-        if (JsonValue v = j.find("animation")) n.animation = animation(v, at(p, "animation"));
-        if (JsonValue v = j.find("audio_source"))
+        if (JsonValue v = m[kKeys["button"]]) n.button = button(v, at(p, "button"), n);
+        if (JsonValue v = m[kKeys["animation"]]) n.animation = animation(v, at(p, "animation"));
+        if (JsonValue v = m[kKeys["audio_source"]])
             n.audio_source = audio_source(v, at(p, "audio_source"));
-        if (JsonValue v = j.find("audio_listener"))
+        if (JsonValue v = m[kKeys["audio_listener"]])
             n.audio_listener = read_bool(v, at(p, "audio_listener"));
-        if (JsonValue v = j.find("camera")) n.camera = camera(v, at(p, "camera"));
-        if (JsonValue v = j.find("light")) n.light = light(v, at(p, "light"));
+        if (JsonValue v = m[kKeys["camera"]]) n.camera = camera(v, at(p, "camera"));
+        if (JsonValue v = m[kKeys["light"]]) n.light = light(v, at(p, "light"));
         if ((n.canvas || n.text || n.image || n.raw_image || n.button) && !n.rect && !n.canvas)
             throw DataError{p, "a UI element needs a \"rect\""};
-        if (JsonValue bs = j.find("behaviours")) {
+        if (JsonValue bs = m[kKeys["behaviours"]]) {
             const Place bp(p, "behaviours");
             if (!bs.is_array()) throw DataError{bp, "expected an array, got " + type_name(bs)};
             for (size_t i = 0; i < bs.size(); ++i) {
                 const Place ip(bp, i);
-                check_keys(bs[i], ip, {"class", "fields"});
-                JsonValue cls = bs[i].find("class");
+                static constexpr auto kBehaviourKeys = key_set("class", "fields");
+                const Members b_members(bs[i], ip, kBehaviourKeys);
+                JsonValue cls = b_members[kBehaviourKeys["class"]];
                 if (!cls) throw DataError{ip, "a behaviour needs a \"class\""};
                 BehaviourEntry b;
                 b.cls = read_string(cls, at(ip, "class"));
-                b.class_pointer = at(ip, "class").str();
-                b.pointer = at(ip, "fields").str();
-                if (JsonValue fields = bs[i].find("fields")) {
+                b.owner = &n;
+                b.index = static_cast<uint32_t>(i);
+                if (JsonValue fields = b_members[kBehaviourKeys["fields"]]) {
                     if (!fields.is_object())
-                        throw DataError{b.pointer, "expected an object, got " + type_name(fields)};
+                        throw DataError{at(ip, "fields"), "expected an object, got " + type_name(fields)};
                     b.fields_doc = JsonDoc::copy_of(fields);
                     b.fields = b.fields_doc->root();
                 }
                 n.behaviours.push_back(std::move(b));
             }
         }
-        if (JsonValue cs = j.find("children")) {
+        if (JsonValue cs = m[kKeys["children"]]) {
             const Place cp(p, "children");
             if (!cs.is_array()) throw DataError{cp, "expected an array, got " + type_name(cs)};
             // Checked before the children are made room for, not after.
@@ -503,8 +565,11 @@ private:
                 throw DataError{cp, "more than " + std::to_string(AssetLimits::kMaxObjects) +
                                         " objects in one file"};
             n.children.resize(cs.size());
-            for (size_t i = 0; i < cs.size(); ++i)
+            for (size_t i = 0; i < cs.size(); ++i) {
+                n.children[i].parent = &n;
+                n.children[i].index = static_cast<uint32_t>(i);
                 node(cs[i], at(cp, i), n.children[i], depth + 1);
+            }
         }
     }
 
@@ -514,42 +579,45 @@ private:
     }
 
     RectDef rect(JsonValue j, const Place& p) {
-        check_keys(j, p, {"size", "pivot", "anchor_min", "anchor_max", "position"});
+        static constexpr auto kKeys = key_set("size", "pivot", "anchor_min", "anchor_max", "position");
+        const Members m(j, p, kKeys);
         RectDef r;
-        if (JsonValue v = j.find("size")) r.size = read_vec2(v, at(p, "size"));
-        if (JsonValue v = j.find("pivot")) r.pivot = read_vec2(v, at(p, "pivot"));
-        if (JsonValue v = j.find("anchor_min")) r.anchor_min = read_vec2(v, at(p, "anchor_min"));
-        if (JsonValue v = j.find("anchor_max")) r.anchor_max = read_vec2(v, at(p, "anchor_max"));
-        if (JsonValue v = j.find("position")) r.position = read_vec2(v, at(p, "position"));
+        if (JsonValue v = m[kKeys["size"]]) r.size = read_vec2(v, at(p, "size"));
+        if (JsonValue v = m[kKeys["pivot"]]) r.pivot = read_vec2(v, at(p, "pivot"));
+        if (JsonValue v = m[kKeys["anchor_min"]]) r.anchor_min = read_vec2(v, at(p, "anchor_min"));
+        if (JsonValue v = m[kKeys["anchor_max"]]) r.anchor_max = read_vec2(v, at(p, "anchor_max"));
+        if (JsonValue v = m[kKeys["position"]]) r.position = read_vec2(v, at(p, "position"));
         return r;
     }
 
     CanvasDef canvas(JsonValue j, const Place& p) {
-        check_keys(j, p, {"reference_resolution", "match", "sort_order"});
+        static constexpr auto kKeys = key_set("reference_resolution", "match", "sort_order");
+        const Members m(j, p, kKeys);
         CanvasDef c;
-        if (j.contains("reference_resolution")) {
+        if (m[kKeys["reference_resolution"]]) {
             const Place rp(p, "reference_resolution");
-            c.reference_resolution = read_vec2(j["reference_resolution"], rp);
+            c.reference_resolution = read_vec2(m[kKeys["reference_resolution"]], rp);
             positive(c.reference_resolution.x, at(rp, 0));
             positive(c.reference_resolution.y, at(rp, 1));
         }
-        if (JsonValue v = j.find("match")) c.match = unit(read_number(v, at(p, "match")), at(p, "match"));
-        if (JsonValue v = j.find("sort_order")) c.sort_order = read_int(v, at(p, "sort_order"));
+        if (JsonValue v = m[kKeys["match"]]) c.match = unit(read_number(v, at(p, "match")), at(p, "match"));
+        if (JsonValue v = m[kKeys["sort_order"]]) c.sort_order = read_int(v, at(p, "sort_order"));
         return c;
     }
 
     TextDef text(JsonValue j, const Place& p) {
-        check_keys(j, p, {"text", "font_size", "color", "alignment", "bold"});
+        static constexpr auto kKeys = key_set("text", "font_size", "color", "alignment", "bold");
+        const Members m(j, p, kKeys);
         TextDef t;
-        if (JsonValue v = j.find("text")) t.text = read_string(v, at(p, "text"));
-        if (j.contains("font_size")) {
-            t.font_size = read_int(j["font_size"], at(p, "font_size"));
+        if (JsonValue v = m[kKeys["text"]]) t.text = read_string(v, at(p, "text"));
+        if (m[kKeys["font_size"]]) {
+            t.font_size = read_int(m[kKeys["font_size"]], at(p, "font_size"));
             if (t.font_size < 1 || t.font_size > 500)
                 throw DataError{at(p, "font_size"), "must be between 1 and 500"};
         }
-        if (JsonValue v = j.find("color")) t.color = read_color(v, at(p, "color"));
-        if (JsonValue v = j.find("bold")) t.bold = read_bool(v, at(p, "bold"));
-        if (j.contains("alignment")) {
+        if (JsonValue v = m[kKeys["color"]]) t.color = read_color(v, at(p, "color"));
+        if (JsonValue v = m[kKeys["bold"]]) t.bold = read_bool(v, at(p, "bold"));
+        if (m[kKeys["alignment"]]) {
             // Constant tables (nothing to destroy at exit): files may be read on worker threads.
             static constexpr std::pair<std::string_view, TextAnchor> names[] = {
                 {"upper_left", TextAnchor::UpperLeft},     {"upper_center", TextAnchor::UpperCenter},
@@ -557,7 +625,7 @@ private:
                 {"middle_center", TextAnchor::MiddleCenter}, {"middle_right", TextAnchor::MiddleRight},
                 {"lower_left", TextAnchor::LowerLeft},     {"lower_center", TextAnchor::LowerCenter},
                 {"lower_right", TextAnchor::LowerRight}};
-            std::string a = read_string(j["alignment"], at(p, "alignment"));
+            std::string a = read_string(m[kKeys["alignment"]], at(p, "alignment"));
             auto it = std::find_if(std::begin(names), std::end(names),
                                    [&](const auto& n) { return n.first == a; });
             if (it == std::end(names))
@@ -569,26 +637,25 @@ private:
     }
 
     ImageDef image(JsonValue j, const Place& p, bool sprite_image) {
-        if (sprite_image)
-            check_keys(j, p, {"color", "texture", "type", "fill", "raycast_target"});
-        else
-            check_keys(j, p, {"color", "texture", "raycast_target"});
+        // A raw image has the first three keys only.
+        static constexpr auto kKeys = key_set("color", "texture", "raycast_target", "type", "fill");
+        const Members m(j, p, kKeys, sprite_image ? kKeys.names.size() : 3);
         ImageDef im;
-        if (JsonValue v = j.find("color")) im.color = read_color(v, at(p, "color"));
-        if (JsonValue v = j.find("raycast_target"))
+        if (JsonValue v = m[kKeys["color"]]) im.color = read_color(v, at(p, "color"));
+        if (JsonValue v = m[kKeys["raycast_target"]])
             im.raycast_target = read_bool(v, at(p, "raycast_target"));
-        if (j.contains("texture")) {
-            std::string path = read_string(j["texture"], at(p, "texture")), error;
+        if (m[kKeys["texture"]]) {
+            std::string path = read_string(m[kKeys["texture"]], at(p, "texture")), error;
             im.texture = textures_.get(path, error);
             if (!im.texture) throw DataError{at(p, "texture"), error};
         }
-        if (j.contains("type")) {
-            std::string type = read_string(j["type"], at(p, "type"));
+        if (m[kKeys["type"]]) {
+            std::string type = read_string(m[kKeys["type"]], at(p, "type"));
             if (type != "simple" && type != "filled")
                 throw DataError{at(p, "type"), "unknown image type \"" + excerpt(type) + "\" (simple or filled)"};
             im.filled = type == "filled";
         }
-        if (JsonValue v = j.find("fill")) im.fill = unit(read_number(v, at(p, "fill")), at(p, "fill"));
+        if (JsonValue v = m[kKeys["fill"]]) im.fill = unit(read_number(v, at(p, "fill")), at(p, "fill"));
         return im;
     }
 
@@ -600,27 +667,31 @@ private:
         throw DataError{p, "an argument is true or false, a number or a string, not " + type_name(j)};
     }
 
-    ButtonDef button(JsonValue j, const Place& p) {
-        check_keys(j, p, {"interactable", "on_click"});
+    ButtonDef button(JsonValue j, const Place& p, const NodeData& owner) {
+        static constexpr auto kKeys = key_set("interactable", "on_click");
+        const Members m(j, p, kKeys);
         ButtonDef b;
-        if (JsonValue v = j.find("interactable"))
+        if (JsonValue v = m[kKeys["interactable"]])
             b.interactable = read_bool(v, at(p, "interactable"));
-        JsonValue list = j.find("on_click");
+        JsonValue list = m[kKeys["on_click"]];
         if (!list) return b;
         const Place lp(p, "on_click");
         if (!list.is_array()) throw DataError{lp, "expected an array, got " + type_name(list)};
         for (size_t i = 0; i < list.size(); ++i) {
             const Place ip(lp, i);
+            const Place call_place(ip, "call");
             BindingDef bs;
-            bs.pointer = ip.str();
+            bs.owner = &owner;
+            bs.index = static_cast<uint32_t>(i);
             std::string call;
             if (list[i].is_object()) {
-                check_keys(list[i], ip, {"call", "arg"});
-                JsonValue cv = list[i].find("call");
+                static constexpr auto kBindingKeys = key_set("call", "arg");
+                const Members b_members(list[i], ip, kBindingKeys);
+                JsonValue cv = b_members[kBindingKeys["call"]];
                 if (!cv) throw DataError{ip, "a binding needs a \"call\""};
-                bs.pointer = at(ip, "call").str();
-                call = read_string(cv, at(ip, "call"));
-                if (JsonValue v = list[i].find("arg")) bs.arg = argument(v, at(ip, "arg"));
+                bs.call_member = true;
+                call = read_string(cv, call_place);
+                if (JsonValue v = b_members[kBindingKeys["arg"]]) bs.arg = argument(v, at(ip, "arg"));
             } else {
                 call = read_string(list[i], ip);
             }
@@ -628,7 +699,7 @@ private:
             auto dot = colon == std::string::npos ? std::string::npos : call.find('.', colon);
             if (colon == std::string::npos || dot == std::string::npos || colon == 0 ||
                 dot == colon + 1 || dot + 1 == call.size())
-                throw DataError{bs.pointer, "expected \"<path>:<Class>.<Operation>\", got \"" +
+                throw DataError{bs.call_member ? call_place : ip, "expected \"<path>:<Class>.<Operation>\", got \"" +
                                                 call + "\""};
             bs.path = call.substr(0, colon);
             bs.cls = call.substr(colon + 1, dot - colon - 1);
@@ -639,18 +710,19 @@ private:
     }
 
     AnimationDef animation(JsonValue j, const Place& p) {
-        check_keys(j, p, {"clips", "default_clip", "play_automatically"});
+        static constexpr auto kKeys = key_set("clips", "default_clip", "play_automatically");
+        const Members m(j, p, kKeys);
         AnimationDef a;
-        if (JsonValue v = j.find("play_automatically"))
+        if (JsonValue v = m[kKeys["play_automatically"]])
             a.play_automatically = read_bool(v, at(p, "play_automatically"));
-        JsonValue clips = j.find("clips");
+        JsonValue clips = m[kKeys["clips"]];
         if (!clips) throw DataError{p, "an animation needs \"clips\""};
         const Place cp(p, "clips");
         if (!clips.is_object() || clips.empty())
             throw DataError{cp, "expected an object of clips by name"};
         for (JsonValue cj : clips) a.clips.push_back(clip(std::string(cj.key()), cj, at(cp, cj.key())));
-        if (j.contains("default_clip")) {
-            a.default_clip = read_string(j["default_clip"], at(p, "default_clip"));
+        if (m[kKeys["default_clip"]]) {
+            a.default_clip = read_string(m[kKeys["default_clip"]], at(p, "default_clip"));
             bool known = false;
             for (auto& c : a.clips) known = known || c.name == a.default_clip;
             if (!known)
@@ -664,14 +736,15 @@ private:
     }
 
     AnimationClip clip(const std::string& name, JsonValue j, const Place& p) {
-        check_keys(j, p, {"length", "loop", "speed", "curves"});
+        static constexpr auto kKeys = key_set("length", "loop", "speed", "curves");
+        const Members m(j, p, kKeys);
         AnimationClip c;
         c.name = name;
-        if (!j.contains("length")) throw DataError{p, "a clip needs a \"length\" in seconds"};
-        c.length = non_negative(read_number(j["length"], at(p, "length")), at(p, "length"));
-        if (JsonValue v = j.find("loop")) c.loop = read_bool(v, at(p, "loop"));
-        if (JsonValue v = j.find("speed")) c.speed = read_number(v, at(p, "speed"));
-        JsonValue curves = j.find("curves");
+        if (!m[kKeys["length"]]) throw DataError{p, "a clip needs a \"length\" in seconds"};
+        c.length = non_negative(read_number(m[kKeys["length"]], at(p, "length")), at(p, "length"));
+        if (JsonValue v = m[kKeys["loop"]]) c.loop = read_bool(v, at(p, "loop"));
+        if (JsonValue v = m[kKeys["speed"]]) c.speed = read_number(v, at(p, "speed"));
+        JsonValue curves = m[kKeys["curves"]];
         if (!curves) return c;
         const Place cp(p, "curves");
         if (!curves.is_object()) throw DataError{cp, "expected an object of property: keys"};
@@ -705,50 +778,53 @@ private:
     }
 
     AudioSourceDef audio_source(JsonValue j, const Place& p) {
-        check_keys(j, p, {"clip", "length", "loop", "volume", "pitch", "play_automatically"});
+        static constexpr auto kKeys = key_set("clip", "length", "loop", "volume", "pitch", "play_automatically");
+        const Members m(j, p, kKeys);
         AudioSourceDef a;
-        if (!j.contains("clip")) throw DataError{p, "an audio source needs a \"clip\" name"};
-        a.clip = read_string(j["clip"], at(p, "clip"));
-        if (JsonValue v = j.find("length"))
+        if (!m[kKeys["clip"]]) throw DataError{p, "an audio source needs a \"clip\" name"};
+        a.clip = read_string(m[kKeys["clip"]], at(p, "clip"));
+        if (JsonValue v = m[kKeys["length"]])
             a.length = positive(read_number(v, at(p, "length")), at(p, "length"));
-        if (JsonValue v = j.find("loop")) a.loop = read_bool(v, at(p, "loop"));
-        if (JsonValue v = j.find("volume"))
+        if (JsonValue v = m[kKeys["loop"]]) a.loop = read_bool(v, at(p, "loop"));
+        if (JsonValue v = m[kKeys["volume"]])
             a.volume = unit(read_number(v, at(p, "volume")), at(p, "volume"));
-        if (JsonValue v = j.find("pitch"))
+        if (JsonValue v = m[kKeys["pitch"]])
             a.pitch = positive(read_number(v, at(p, "pitch")), at(p, "pitch"));
-        if (JsonValue v = j.find("play_automatically"))
+        if (JsonValue v = m[kKeys["play_automatically"]])
             a.play_automatically = read_bool(v, at(p, "play_automatically"));
         return a;
     }
 
     CameraDef camera(JsonValue j, const Place& p) {
-        check_keys(j, p, {"field_of_view", "near", "far", "depth", "background"});
+        static constexpr auto kKeys = key_set("field_of_view", "near", "far", "depth", "background");
+        const Members m(j, p, kKeys);
         CameraDef c;
-        if (JsonValue v = j.find("field_of_view"))
+        if (JsonValue v = m[kKeys["field_of_view"]])
             c.field_of_view = positive(read_number(v, at(p, "field_of_view")),
                                        at(p, "field_of_view"));
-        if (JsonValue v = j.find("near")) c.near_clip = positive(read_number(v, at(p, "near")), at(p, "near"));
-        if (JsonValue v = j.find("far")) c.far_clip = positive(read_number(v, at(p, "far")), at(p, "far"));
+        if (JsonValue v = m[kKeys["near"]]) c.near_clip = positive(read_number(v, at(p, "near")), at(p, "near"));
+        if (JsonValue v = m[kKeys["far"]]) c.far_clip = positive(read_number(v, at(p, "far")), at(p, "far"));
         if (c.far_clip <= c.near_clip) throw DataError{p, "\"far\" must lie beyond \"near\""};
-        if (JsonValue v = j.find("depth")) c.depth = read_int(v, at(p, "depth"));
-        if (JsonValue v = j.find("background")) c.background = read_color(v, at(p, "background"));
+        if (JsonValue v = m[kKeys["depth"]]) c.depth = read_int(v, at(p, "depth"));
+        if (JsonValue v = m[kKeys["background"]]) c.background = read_color(v, at(p, "background"));
         return c;
     }
 
     LightDef light(JsonValue j, const Place& p) {
-        check_keys(j, p, {"color", "intensity"});
+        static constexpr auto kKeys = key_set("color", "intensity");
+        const Members m(j, p, kKeys);
         LightDef l;
-        if (JsonValue v = j.find("color")) l.color = read_color(v, at(p, "color"));
-        if (JsonValue v = j.find("intensity"))
+        if (JsonValue v = m[kKeys["color"]]) l.color = read_color(v, at(p, "color"));
+        if (JsonValue v = m[kKeys["intensity"]])
             l.intensity = non_negative(read_number(v, at(p, "intensity")), at(p, "intensity"));
         return l;
     }
 
     ShapeDef shape(JsonValue j, const Place& p) {
-        check_keys(j, p,
-                   {"kind", "size", "offset", "color", "emission", "material", "cast_shadows"});
+        static constexpr auto kKeys = key_set("kind", "size", "offset", "color", "emission", "material", "cast_shadows");
+        const Members m(j, p, kKeys);
         ShapeDef s;
-        std::string kind = j.contains("kind") ? read_string(j["kind"], at(p, "kind")) : "box";
+        std::string kind = m[kKeys["kind"]] ? read_string(m[kKeys["kind"]], at(p, "kind")) : "box";
         if (kind == "box")
             s.kind = RenderShapeKind::Box;
         else if (kind == "cylinder")
@@ -758,17 +834,17 @@ private:
         else
             throw DataError{at(p, "kind"),
                             "unknown shape kind \"" + excerpt(kind) + "\" (box, cylinder or sphere)"};
-        if (JsonValue v = j.find("size"))
+        if (JsonValue v = m[kKeys["size"]])
             s.size = non_negative(read_vec3(v, at(p, "size")), at(p, "size"));
-        if (JsonValue v = j.find("offset")) s.offset = read_vec3(v, at(p, "offset"));
-        if (JsonValue v = j.find("color")) s.color = read_color(v, at(p, "color"));
-        if (JsonValue v = j.find("emission")) s.emission = read_color(v, at(p, "emission"));
-        if (JsonValue v = j.find("cast_shadows"))
+        if (JsonValue v = m[kKeys["offset"]]) s.offset = read_vec3(v, at(p, "offset"));
+        if (JsonValue v = m[kKeys["color"]]) s.color = read_color(v, at(p, "color"));
+        if (JsonValue v = m[kKeys["emission"]]) s.emission = read_color(v, at(p, "emission"));
+        if (JsonValue v = m[kKeys["cast_shadows"]])
             s.cast_shadows = read_bool(v, at(p, "cast_shadows"));
-        if (j.contains("material")) {
+        if (m[kKeys["material"]]) {
             if (s.color)
                 throw DataError{at(p, "material"), "give either \"color\" or \"material\""};
-            s.material = read_string(j["material"], at(p, "material"));
+            s.material = read_string(m[kKeys["material"]], at(p, "material"));
             if (!t_.materials.count(s.material))
                 throw DataError{at(p, "material"),
                                 "no material named \"" + excerpt(s.material) + "\" in \"materials\""};
@@ -777,11 +853,10 @@ private:
     }
 
     ColliderDef collider(JsonValue j, const Place& p) {
-        check_keys(j, p,
-                   {"shape", "size", "center", "radius", "height", "direction", "trigger",
-                    "enabled", "friction"});
+        static constexpr auto kKeys = key_set("shape", "size", "center", "radius", "height", "direction", "trigger", "enabled", "friction");
+        const Members m(j, p, kKeys);
         ColliderDef c;
-        std::string shape = j.contains("shape") ? read_string(j["shape"], at(p, "shape")) : "box";
+        std::string shape = m[kKeys["shape"]] ? read_string(m[kKeys["shape"]], at(p, "shape")) : "box";
         if (shape == "box")
             c.shape = ColliderShape::Box;
         else if (shape == "sphere")
@@ -792,69 +867,71 @@ private:
             throw DataError{at(p, "shape"),
                             "unknown collider shape \"" + excerpt(shape) +
                                 "\" (box, sphere or capsule)"};
-        if (JsonValue v = j.find("size"))
+        if (JsonValue v = m[kKeys["size"]])
             c.size = non_negative(read_vec3(v, at(p, "size")), at(p, "size"));
-        if (JsonValue v = j.find("center")) c.center = read_vec3(v, at(p, "center"));
-        if (JsonValue v = j.find("radius"))
+        if (JsonValue v = m[kKeys["center"]]) c.center = read_vec3(v, at(p, "center"));
+        if (JsonValue v = m[kKeys["radius"]])
             c.radius = positive(read_number(v, at(p, "radius")), at(p, "radius"));
-        if (JsonValue v = j.find("height"))
+        if (JsonValue v = m[kKeys["height"]])
             c.height = non_negative(read_number(v, at(p, "height")), at(p, "height"));
-        if (j.contains("direction")) {
-            c.direction = read_int(j["direction"], at(p, "direction"));
+        if (m[kKeys["direction"]]) {
+            c.direction = read_int(m[kKeys["direction"]], at(p, "direction"));
             if (c.direction < 0 || c.direction > 2)
                 throw DataError{at(p, "direction"), "must be 0 (x), 1 (y) or 2 (z)"};
         }
-        if (JsonValue v = j.find("trigger")) c.trigger = read_bool(v, at(p, "trigger"));
-        if (JsonValue v = j.find("enabled")) c.enabled = read_bool(v, at(p, "enabled"));
-        if (JsonValue v = j.find("friction"))
+        if (JsonValue v = m[kKeys["trigger"]]) c.trigger = read_bool(v, at(p, "trigger"));
+        if (JsonValue v = m[kKeys["enabled"]]) c.enabled = read_bool(v, at(p, "enabled"));
+        if (JsonValue v = m[kKeys["friction"]])
             c.friction =
                 non_negative(read_number(v, at(p, "friction")), at(p, "friction"));
         return c;
     }
 
     BodyDef body(JsonValue j, const Place& p) {
-        check_keys(j, p,
-                   {"mass", "kinematic", "gravity", "drag", "angular_drag", "center_of_mass"});
+        static constexpr auto kKeys = key_set("mass", "kinematic", "gravity", "drag", "angular_drag", "center_of_mass");
+        const Members m(j, p, kKeys);
         BodyDef b;
-        if (JsonValue v = j.find("mass"))
+        if (JsonValue v = m[kKeys["mass"]])
             b.mass = positive(read_number(v, at(p, "mass")), at(p, "mass"));
-        if (JsonValue v = j.find("kinematic")) b.kinematic = read_bool(v, at(p, "kinematic"));
-        if (JsonValue v = j.find("gravity")) b.gravity = read_bool(v, at(p, "gravity"));
-        if (JsonValue v = j.find("drag"))
+        if (JsonValue v = m[kKeys["kinematic"]]) b.kinematic = read_bool(v, at(p, "kinematic"));
+        if (JsonValue v = m[kKeys["gravity"]]) b.gravity = read_bool(v, at(p, "gravity"));
+        if (JsonValue v = m[kKeys["drag"]])
             b.drag = non_negative(read_number(v, at(p, "drag")), at(p, "drag"));
-        if (JsonValue v = j.find("angular_drag"))
+        if (JsonValue v = m[kKeys["angular_drag"]])
             b.angular_drag = non_negative(read_number(v, at(p, "angular_drag")),
                                           at(p, "angular_drag"));
-        if (JsonValue v = j.find("center_of_mass"))
+        if (JsonValue v = m[kKeys["center_of_mass"]])
             b.center_of_mass = read_vec3(v, at(p, "center_of_mass"));
         return b;
     }
 
     WheelDef wheel(JsonValue j, const Place& p) {
-        check_keys(j, p, {"radius", "suspension"});
+        static constexpr auto kKeys = key_set("radius", "suspension");
+        const Members m(j, p, kKeys);
         WheelDef w;
-        if (JsonValue v = j.find("radius"))
+        if (JsonValue v = m[kKeys["radius"]])
             w.radius = positive(read_number(v, at(p, "radius")), at(p, "radius"));
-        if (JsonValue v = j.find("suspension"))
+        if (JsonValue v = m[kKeys["suspension"]])
             w.suspension = non_negative(read_number(v, at(p, "suspension")),
                                         at(p, "suspension"));
         return w;
     }
 
     ParticleEffect particles(JsonValue j, const Place& p) {
-        check_keys(j, p, {"color", "rate", "speed", "lifetime", "size", "emitting", "one_shot"});
+        static constexpr auto kKeys = key_set("color", "rate", "speed", "lifetime", "size", "emitting", "one_shot");
+        const Members m(j, p, kKeys);
         ParticleEffect e;
-        if (JsonValue v = j.find("color")) e.color = read_color(v, at(p, "color"));
-        if (JsonValue v = j.find("rate"))
+        if (JsonValue v = m[kKeys["color"]]) e.color = read_color(v, at(p, "color"));
+        if (JsonValue v = m[kKeys["rate"]])
             e.rate = non_negative(read_number(v, at(p, "rate")), at(p, "rate"));
-        if (JsonValue v = j.find("speed"))
+        if (JsonValue v = m[kKeys["speed"]])
             e.speed = non_negative(read_number(v, at(p, "speed")), at(p, "speed"));
-        if (JsonValue v = j.find("lifetime"))
+        if (JsonValue v = m[kKeys["lifetime"]])
             e.lifetime = positive(read_number(v, at(p, "lifetime")), at(p, "lifetime"));
-        if (JsonValue v = j.find("size"))
+        if (JsonValue v = m[kKeys["size"]])
             e.size = positive(read_number(v, at(p, "size")), at(p, "size"));
-        if (JsonValue v = j.find("emitting")) e.emitting = read_bool(v, at(p, "emitting"));
-        if (JsonValue v = j.find("one_shot")) e.one_shot = read_bool(v, at(p, "one_shot"));
+        if (JsonValue v = m[kKeys["emitting"]]) e.emitting = read_bool(v, at(p, "emitting"));
+        if (JsonValue v = m[kKeys["one_shot"]]) e.one_shot = read_bool(v, at(p, "one_shot"));
         return e;
     }
 };
@@ -867,7 +944,10 @@ class JsonFieldReader : public FieldReader {
 public:
     JsonFieldReader(const BehaviourEntry& entry, const std::vector<SceneObject*>& roots,
                     const AssetLoader::Template& t, AssetLoader::TextureCache& textures)
-        : entry_(entry), roots_(roots), t_(t), textures_(textures), used_(entry.fields.size()) {}
+        : entry_(entry), roots_(roots), t_(t), textures_(textures),
+          fields_place_([](const void* e) { return fields_pointer(*static_cast<const BehaviourEntry*>(e)); },
+                        &entry),
+          used_(entry.fields.size()) {}
 
     bool has(const std::string& name) const override {
         if (name == "@file") return true;
@@ -914,7 +994,7 @@ public:
         SceneObject* o = resolve(path);
         if (!o)
             errors_.push_back(
-                DataError{at(Place(entry_.pointer), name), "no object \"" + excerpt(path) + "\" in this file"});
+                DataError{at(fields_place_, name), "no object \"" + excerpt(path) + "\" in this file"});
         return o;
     }
     std::shared_ptr<Texture> get_texture(const std::string& name) const override {
@@ -998,14 +1078,14 @@ public:
         if (!entry_.fields.contains(name) || errors_.size() != before) return nullptr;
         auto it = t_.materials.find(m);
         if (it == t_.materials.end()) {
-            errors_.push_back(DataError{at(Place(entry_.pointer), name),
+            errors_.push_back(DataError{at(fields_place_, name),
                                         "no material named \"" + excerpt(m) + "\" in \"materials\""});
             return nullptr;
         }
         return it->second;
     }
     void reject(const std::string& name, const std::string& why) const override {
-        errors_.push_back(DataError{at(Place(entry_.pointer), name), why});
+        errors_.push_back(DataError{at(fields_place_, name), why});
     }
 
     // Every field given but never read.
@@ -1013,7 +1093,7 @@ public:
         for (size_t i = 0; i < used_.size(); ++i) {
             if (used_[i]) continue;
             std::string_view key = entry_.fields[i].key();
-            errors_.push_back(DataError{at(Place(entry_.pointer), key),
+            errors_.push_back(DataError{at(fields_place_, key),
                                         "unknown field \"" + excerpt(key) + "\" of " + excerpt(entry_.cls)});
         }
     }
@@ -1024,6 +1104,7 @@ private:
     const std::vector<SceneObject*>& roots_;
     const AssetLoader::Template& t_;
     AssetLoader::TextureCache& textures_;
+    const Place fields_place_;  // of the fields object
     mutable std::vector<DataError> errors_;
     mutable std::vector<bool> used_;  // by member of the fields object
 
@@ -1040,7 +1121,7 @@ private:
         JsonValue v = field(name);
         if (!v) return fallback;
         try {
-            return conv(v, at(Place(entry_.pointer), name));
+            return conv(v, at(fields_place_, name));
         } catch (const DataError& e) {
             errors_.push_back(e);
             return fallback;
@@ -1188,7 +1269,7 @@ bool find_unknown_class(const AssetLoader::Template& t, DataError& out) {
 bool find_unknown_class(const NodeData& n, DataError& out) {
     for (const BehaviourEntry& b : n.behaviours)
         if (!BehaviourRegistry::find(b.cls)) {
-            out = {b.class_pointer, "unknown behaviour class \"" + excerpt(b.cls) + "\""};
+            out = {class_pointer(b), "unknown behaviour class \"" + excerpt(b.cls) + "\""};
             return true;
         }
     for (const NodeData& c : n.children)
@@ -1210,7 +1291,7 @@ void create_behaviours(const NodeData& n, SceneObject& o, std::vector<PendingFie
     for (const BehaviourEntry& b : n.behaviours) {
         const BehaviourRegistry::Entry* cls = BehaviourRegistry::find(b.cls);
         if (!cls) {
-            errors.push_back({b.class_pointer, "unknown behaviour class \"" + excerpt(b.cls) + "\""});
+            errors.push_back({class_pointer(b), "unknown behaviour class \"" + excerpt(b.cls) + "\""});
             continue;
         }
         pending.push_back({&b, cls, &o, cls->create ? &cls->create(o) : nullptr});
@@ -1227,22 +1308,22 @@ void bind_buttons(const NodeData& n, SceneObject& o, const std::vector<SceneObje
         for (const BindingDef& bs : n.button->on_click) {
             SceneObject* target = JsonFieldReader::resolve_path(roots, scene, bs.path);
             if (!target) {
-                errors.push_back({bs.pointer, "no object \"" + excerpt(bs.path) + "\" in this file"});
+                errors.push_back({pointer_of(bs), "no object \"" + excerpt(bs.path) + "\" in this file"});
                 continue;
             }
             Behaviour* owner = nullptr;
             for (Behaviour* b : target->get_components<Behaviour>())
                 if (b->type_name() == bs.cls) owner = b;
             if (!owner) {
-                errors.push_back({bs.pointer, "the object \"" + excerpt(bs.path) + "\" has no " + bs.cls});
+                errors.push_back({pointer_of(bs), "the object \"" + excerpt(bs.path) + "\" has no " + bs.cls});
                 continue;
             }
             const OperationTable::Operation* op = owner->operations().operation(bs.operation);
             OpArg arg = bs.arg;
             if (!op)
-                errors.push_back({bs.pointer, excerpt(bs.cls) + " has no operation \"" + excerpt(bs.operation) + "\""});
+                errors.push_back({pointer_of(bs), excerpt(bs.cls) + " has no operation \"" + excerpt(bs.operation) + "\""});
             else if (!fit_argument(arg, op->arg))
-                errors.push_back({bs.pointer, bs.cls + "." + bs.operation + " takes " +
+                errors.push_back({pointer_of(bs), bs.cls + "." + bs.operation + " takes " +
                                                   describe(op->arg) + ", not " +
                                                   describe(kind_of(arg))});
             else
@@ -1532,7 +1613,7 @@ bool AssetLoader::copy(const std::string& path, bool scene, std::vector<SceneObj
         attach_behaviours(node_data, roots, *t, *textures_, errors);
         if (errors.empty() && after_build) after_build(roots);
     } catch (const std::exception& e) {
-        errors.push_back({node_data.front()->pointer, std::string("creating the copy failed: ") + e.what()});
+        errors.push_back({pointer_of(*node_data.front()), std::string("creating the copy failed: ") + e.what()});
     }
     if (!errors.empty()) {
         // Nothing of a bad copy may start: deactivate it before the batch closes, then drop it.
