@@ -65,37 +65,40 @@ Text& label(SceneObject& o, const std::string& text, int size, Color c = {1, 1, 
     return t;
 }
 
+// What every button of the level list shares: its pictures and the marker's pulse.
+struct LevelButtonLook {
+    std::shared_ptr<Texture> empty_star, full_star, lock, face, marker;
+    AnimationClip pulse;
+};
+
 // One button of the level list, in its locked look.
 LevelScript& level_button(int n, SceneObject& page, Vec2 position, SelectLevelPanel& list,
-                          const std::shared_ptr<Texture>& empty_star,
-                          const std::shared_ptr<Texture>& full_star,
-                          const std::shared_ptr<Texture>& lock) {
+                          const LevelButtonLook& look) {
     SceneObject& b = ui_object("Level_" + std::to_string(n), page, {0.5f, 0.5f}, position, kLevelButton);
     auto& face = b.add_component<Image>();
     face.color = kLockedFace;
     face.sprite = std::make_shared<Sprite>();
-    face.sprite->texture = menu_textures::rounded(kLevelButton.x / kLevelButton.y);
+    face.sprite->texture = look.face;
     auto& button = b.add_component<Button>();
     button.on_click(list, "Level_Click", n);
     auto& script = b.add_component<LevelScript>();
 
     SceneObject& unlock = ui_object("Unlock", b, {0.5f, 0.5f}, {}, kLevelButton);
-    script.unlockImg = &raw_image(unlock, menu_textures::rounded(kLevelButton.x / kLevelButton.y),
-                                  kUnlockedFace);
+    script.unlockImg = &raw_image(unlock, look.face, kUnlockedFace);
     script.unlockImg->enabled = false;
 
     SceneObject& number = ui_object("Number", b, {0.5f, 0.5f}, {0, 14}, {kLevelButton.x, 60});
     label(number, std::to_string(n), 44);
 
     SceneObject& lock_obj = ui_object("Lock", b, {1, 1}, {-22, -22}, {34, 34});
-    script.lockImg = &raw_image(lock_obj, lock, {0.85f, 0.88f, 0.92f, 1});
+    script.lockImg = &raw_image(lock_obj, look.lock, {0.85f, 0.88f, 0.92f, 1});
 
     for (int s = 0; s < 3; ++s) {
         SceneObject& star = ui_object("Star_" + std::to_string(s + 1), b, {0.5f, 0},
                                       {(s - 1) * 38.0f, 24}, {34, 34});
-        script.stars.push_back(&raw_image(star, empty_star));
+        script.stars.push_back(&raw_image(star, look.empty_star));
     }
-    script.starTexture = {empty_star, full_star};
+    script.starTexture = {look.empty_star, look.full_star};
 
     // The current-level marker: a gold tag over the button that pulses gently.
     SceneObject& marker = ui_object("Marker", b, {0.5f, 1}, {0, 6}, {96, 30});
@@ -103,41 +106,44 @@ LevelScript& level_button(int n, SceneObject& page, Vec2 position, SelectLevelPa
     tag.color = kGold;
     tag.raycast_target = false;
     tag.sprite = std::make_shared<Sprite>();
-    tag.sprite->texture = menu_textures::rounded(96.0f / 30.0f);
+    tag.sprite->texture = look.marker;
     SceneObject& tag_text = ui_object("Text", marker, {0.5f, 0.5f}, {}, {96, 30});
     label(tag_text, "PLAY", 20, {0.15f, 0.1f, 0, 1});
     auto& pulse = marker.add_component<Animation>();
-    AnimationClip clip;
-    clip.name = "Pulse";
-    clip.length = 1.0f;
-    clip.loop = true;
-    clip.curves.push_back({AnimProperty::Scale, {{0, 1}, {0.5f, 1.12f}, {1, 1}}});
-    pulse.add_clip(clip);
-    pulse.default_clip = "Pulse";
+    pulse.add_clip(look.pulse);
+    pulse.default_clip = look.pulse.name;
     marker.set_active(false);
     script.currentLevel = &marker;
     return script;
 }
 
 void build_level_list(const std::vector<SceneObject*>& roots) {
-    auto* list = find_in(roots, "Canvas/SelectLevelPanel")
-                     ? find_in(roots, "Canvas/SelectLevelPanel")->get_component<SelectLevelPanel>()
-                     : nullptr;
+    SceneObject* list_obj = find_in(roots, "Canvas/SelectLevelPanel");
+    auto* list = list_obj ? list_obj->get_component<SelectLevelPanel>() : nullptr;
     if (!list) {
         Log::error("Splash: no level list (Canvas/SelectLevelPanel) to put the level buttons on.");
         return;
     }
-    const auto empty_star = menu_textures::star({0.3f, 0.33f, 0.38f, 1}, {0.55f, 0.58f, 0.62f, 1});
-    const auto full_star = menu_textures::star(kGold, {0.75f, 0.45f, 0.05f, 1});
+    LevelButtonLook look;
+    look.empty_star = menu_textures::star({0.3f, 0.33f, 0.38f, 1}, {0.55f, 0.58f, 0.62f, 1});
+    look.full_star = menu_textures::star(kGold, {0.75f, 0.45f, 0.05f, 1});
     // Named apart, so that what a star button shows can be told from its picture.
-    empty_star->source = "menu:star-empty";
-    full_star->source = "menu:star-full";
-    const auto lock = menu_textures::padlock({1, 1, 1, 1});
+    look.empty_star->source = "menu:star-empty";
+    look.full_star->source = "menu:star-full";
+    look.lock = menu_textures::padlock({1, 1, 1, 1});
+    look.face = menu_textures::rounded(kLevelButton.x / kLevelButton.y);
+    look.marker = menu_textures::rounded(96.0f / 30.0f);
+    look.pulse.name = "Pulse";
+    look.pulse.length = 1.0f;
+    look.pulse.loop = true;
+    look.pulse.curves.push_back({AnimProperty::Scale, {{0, 1}, {0.5f, 1.12f}, {1, 1}}});
     list->levelScript.clear();
+    list->levelScript.reserve(kLevels);
+    SceneObject* page_obj = nullptr;
     for (int n = 1; n <= kLevels; ++n) {
         const int page = (n - 1) / kLevelsPerPage, slot = (n - 1) % kLevelsPerPage;
-        SceneObject* page_obj =
-            find_in(roots, "Canvas/SelectLevelPanel/Pages/Page_" + std::to_string(page));
+        // Each page is looked up once, with its first button.
+        if (slot == 0) page_obj = find_in(roots, "Canvas/SelectLevelPanel/Pages/Page_" + std::to_string(page));
         if (!page_obj) {
             Log::error("Splash: the level list has no page " + std::to_string(page) + ".");
             return;
@@ -145,7 +151,7 @@ void build_level_list(const std::vector<SceneObject*>& roots) {
         const int col = slot % kColumns, row = slot / kColumns;
         Vec2 pos{(col - (kColumns - 1) / 2.0f) * kLevelSpacing.x, (1 - row) * kLevelSpacing.y};
         list->levelScript.push_back(
-            &level_button(n, *page_obj, pos, *list, empty_star, full_star, lock));
+            &level_button(n, *page_obj, pos, *list, look));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/runtime/World.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -54,6 +55,21 @@ const char* frame_hook_name(World::Phase phase) {
         case World::Phase::Render: return "on_gui";
         default: return "hook";
     }
+}
+
+// Calls `f` for each system registered when the call starts, on a copy of the list (a system may
+// add or remove systems); there are only a few, so the copy lives on the stack.
+template <class F>
+void each_system(const std::vector<WorldSystem*>& systems, F&& f) {
+    constexpr size_t kOnStack = 8;
+    if (systems.size() > kOnStack) {
+        for (WorldSystem* s : std::vector(systems)) f(s);
+        return;
+    }
+    std::array<WorldSystem*, kOnStack> copy;
+    const size_t n = systems.size();
+    std::copy(systems.begin(), systems.end(), copy.begin());
+    for (size_t i = 0; i < n; ++i) f(copy[i]);
 }
 }  // namespace
 
@@ -138,7 +154,7 @@ void World::frame(float real_dt) {
         input_source_->poll(st);
         Input::set_state(st);
     }
-    for (auto* s : std::vector(systems_)) s->poll_input();
+    each_system(systems_, [&](WorldSystem* s) { s->poll_input(); });
 
     phase_ = Phase::Begin;
     run_scene_begins();
@@ -157,13 +173,13 @@ void World::frame(float real_dt) {
         physics_accumulator_ -= Time::kPhysicsStep;
         ++steps;
         for_each_behaviour([](Behaviour& b) { b.on_physics_step(); });
-        for (auto* s : std::vector(systems_)) s->physics_step(Time::kPhysicsStep);
+        each_system(systems_, [&](WorldSystem* s) { s->physics_step(Time::kPhysicsStep); });
     }
 
     phase_ = Phase::Update;
     for_each_behaviour([](Behaviour& b) { b.on_update(); });
     advance_animations();
-    for (auto* s : std::vector(systems_)) s->after_update(delta_);
+    each_system(systems_, [&](WorldSystem* s) { s->after_update(delta_); });
 
     phase_ = Phase::Sequences;
     run_sequence_step();
@@ -173,7 +189,7 @@ void World::frame(float real_dt) {
     for_each_behaviour([](Behaviour& b) { b.on_late_update(); });
 
     phase_ = Phase::Render;
-    for (auto* s : std::vector(systems_)) s->render();
+    each_system(systems_, [&](WorldSystem* s) { s->render(); });
     Gui::clear_commands();
     for_each_behaviour([](Behaviour& b) { b.on_gui(); });
 
@@ -192,7 +208,7 @@ void World::frame(float real_dt) {
     }
     sweep_sequences();
     advance_audio();
-    for (auto* s : std::vector(systems_)) s->end_of_frame();
+    each_system(systems_, [&](WorldSystem* s) { s->end_of_frame(); });
     phase_ = Phase::Idle;
 }
 
@@ -221,9 +237,19 @@ void World::advance_audio() {
 }
 
 void World::forget_component(Component& c) {
-    for (int k = 0; k < kComponentKindCount; ++k)
-        if (c.kinds() & (1u << k))
-            std::erase_if(kinded_[k], [&c](const KindEntry& e) { return e.c == &c; });
+    // Each list is sorted by object: the entry is found among those of the component's object.
+    const uint64_t object_seq = WorldAccess::creation_seq(c.object());
+    for (int k = 0; k < kComponentKindCount; ++k) {
+        if (!(c.kinds() & (1u << k))) continue;
+        auto& list = kinded_[k];
+        auto it = std::lower_bound(list.begin(), list.end(), object_seq,
+                                   [](const KindEntry& e, uint64_t seq) { return e.object_seq < seq; });
+        while (it != list.end() && it->object_seq == object_seq && it->c != &c) ++it;
+        if (it != list.end() && it->c == &c)
+            list.erase(it);
+        else
+            std::erase_if(list, [&c](const KindEntry& e) { return e.c == &c; });
+    }
     if (auto* b = component_cast<Behaviour>(&c)) {
         std::erase(behaviours_, b);
         std::erase(unbegun_, b);
@@ -432,7 +458,7 @@ void World::on_component_attached(Component& c) {
         };
         list.insert(std::upper_bound(list.begin(), list.end(), entry, later), entry);
     }
-    for (auto* s : std::vector(systems_)) s->component_attached(c);
+    each_system(systems_, [&](WorldSystem* s) { s->component_attached(c); });
     if (auto* a = dynamic_cast<Animation*>(&c)) animations_.push_back(a);
     if (auto* s = dynamic_cast<AudioSource*>(&c)) audio_sources_.push_back(s);
     auto* b = component_cast<Behaviour>(&c);
@@ -542,7 +568,7 @@ void World::tear_down(Component& c) {
         if (b->has_been_created()) run_hook(*b, "on_destroy", [b] { b->on_destroy(); });
     }
     forget_component(c);
-    for (auto* s : std::vector(systems_)) s->component_destroyed(c);
+    each_system(systems_, [&](WorldSystem* s) { s->component_destroyed(c); });
     WorldAccess::mark_destroyed(c);
 }
 
