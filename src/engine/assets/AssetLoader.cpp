@@ -315,6 +315,23 @@ struct LightDef {
     float intensity = 1;
 };
 
+// A part of an object that few objects have, kept on the heap so that the records of the many
+// objects without it stay small (they are made for every object of a file).
+template <class T>
+class Part {
+public:
+    Part& operator=(T v) {
+        p_ = std::make_unique<T>(std::move(v));
+        return *this;
+    }
+    explicit operator bool() const { return p_ != nullptr; }
+    T* operator->() const { return p_.get(); }
+    T& operator*() const { return *p_; }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
 struct NodeData {
     static constexpr uint32_t kTheRoot = UINT32_MAX;
     // The parent object, and the number among its children (or among the roots); a template's
@@ -322,15 +339,15 @@ struct NodeData {
     const NodeData* parent = nullptr;
     uint32_t index = kTheRoot;
     std::string name, tag = "Untagged";
-    std::optional<RectDef> rect;
-    std::optional<CanvasDef> canvas;
-    std::optional<TextDef> text;
-    std::optional<ImageDef> image, raw_image;
-    std::optional<ButtonDef> button;
-    std::optional<AnimationDef> animation;
-    std::optional<AudioSourceDef> audio_source;
-    std::optional<CameraDef> camera;
-    std::optional<LightDef> light;
+    Part<RectDef> rect;
+    Part<CanvasDef> canvas;
+    Part<TextDef> text;
+    Part<ImageDef> image, raw_image;
+    Part<ButtonDef> button;
+    Part<AnimationDef> animation;
+    Part<AudioSourceDef> audio_source;
+    Part<CameraDef> camera;
+    Part<LightDef> light;
     bool audio_listener = false;
     bool active = true;
     int layer = 0;
@@ -339,7 +356,7 @@ struct NodeData {
     std::optional<ColliderDef> collider;
     std::optional<BodyDef> body;
     std::optional<WheelDef> wheel;
-    std::optional<ParticleEffect> particles;
+    Part<ParticleEffect> particles;
     std::vector<BehaviourEntry> behaviours;
     std::vector<NodeData> children;
 };
