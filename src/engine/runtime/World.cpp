@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "platform/Animation.h"
 #include "platform/Audio.h"
@@ -70,6 +71,23 @@ void each_system(const std::vector<WorldSystem*>& systems, F&& f) {
     const size_t n = systems.size();
     std::copy(systems.begin(), systems.end(), copy.begin());
     for (size_t i = 0; i < n; ++i) f(copy[i]);
+}
+
+// `c` as a T, or null, with the answer for c's class worked out once: most components are no
+// T, and a failing dynamic_cast compares class names along the whole class tree.
+template <class T>
+T* cast_by_class(Component& c) {
+    struct Known {
+        const std::type_info* cls;
+        bool is_t;
+    };
+    thread_local std::vector<Known> known;
+    const std::type_info* cls = &typeid(c);
+    for (const Known& k : known)
+        if (k.cls == cls) return k.is_t ? dynamic_cast<T*>(&c) : nullptr;
+    T* as = dynamic_cast<T*>(&c);
+    known.push_back({cls, as != nullptr});
+    return as;
 }
 }  // namespace
 
@@ -254,8 +272,8 @@ void World::forget_component(Component& c) {
         std::erase(behaviours_, b);
         std::erase(unbegun_, b);
     }
-    if (auto* a = dynamic_cast<Animation*>(&c)) std::erase(animations_, a);
-    if (auto* s = dynamic_cast<AudioSource*>(&c)) std::erase(audio_sources_, s);
+    if (auto* a = cast_by_class<Animation>(c)) std::erase(animations_, a);
+    if (auto* s = cast_by_class<AudioSource>(c)) std::erase(audio_sources_, s);
 }
 
 void World::run_frames(int n, float real_dt) {
@@ -459,8 +477,8 @@ void World::on_component_attached(Component& c) {
         list.insert(std::upper_bound(list.begin(), list.end(), entry, later), entry);
     }
     each_system(systems_, [&](WorldSystem* s) { s->component_attached(c); });
-    if (auto* a = dynamic_cast<Animation*>(&c)) animations_.push_back(a);
-    if (auto* s = dynamic_cast<AudioSource*>(&c)) audio_sources_.push_back(s);
+    if (auto* a = cast_by_class<Animation>(c)) animations_.push_back(a);
+    if (auto* s = cast_by_class<AudioSource>(c)) audio_sources_.push_back(s);
     auto* b = component_cast<Behaviour>(&c);
     if (!b) return;
     behaviours_.push_back(b);
