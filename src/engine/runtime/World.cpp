@@ -73,21 +73,20 @@ void each_system(const std::vector<WorldSystem*>& systems, F&& f) {
     for (size_t i = 0; i < n; ++i) f(copy[i]);
 }
 
-// `c` as a T, or null, with the answer for c's class worked out once: most components are no
-// T, and a failing dynamic_cast compares class names along the whole class tree.
-template <class T>
-T* cast_by_class(Component& c) {
-    struct Known {
-        const std::type_info* cls;
-        bool is_t;
-    };
-    thread_local std::vector<Known> known;
+// What the world keeps lists of that `c` is, worked out once per class: most components are
+// neither, and a failing dynamic_cast compares class names along the whole class tree.
+struct ClassKinds {
+    const std::type_info* cls;
+    bool animation, audio_source;
+};
+ClassKinds kinds_of(Component& c) {
+    thread_local std::vector<ClassKinds> known;
     const std::type_info* cls = &typeid(c);
-    for (const Known& k : known)
-        if (k.cls == cls) return k.is_t ? dynamic_cast<T*>(&c) : nullptr;
-    T* as = dynamic_cast<T*>(&c);
-    known.push_back({cls, as != nullptr});
-    return as;
+    for (const ClassKinds& k : known)
+        if (k.cls == cls) return k;
+    known.push_back({cls, dynamic_cast<Animation*>(&c) != nullptr,
+                     dynamic_cast<AudioSource*>(&c) != nullptr});
+    return known.back();
 }
 }  // namespace
 
@@ -272,8 +271,9 @@ void World::forget_component(Component& c) {
         std::erase(behaviours_, b);
         std::erase(unbegun_, b);
     }
-    if (auto* a = cast_by_class<Animation>(c)) std::erase(animations_, a);
-    if (auto* s = cast_by_class<AudioSource>(c)) std::erase(audio_sources_, s);
+    const ClassKinds kinds = kinds_of(c);
+    if (kinds.animation) std::erase(animations_, dynamic_cast<Animation*>(&c));
+    if (kinds.audio_source) std::erase(audio_sources_, dynamic_cast<AudioSource*>(&c));
 }
 
 void World::run_frames(int n, float real_dt) {
@@ -477,8 +477,9 @@ void World::on_component_attached(Component& c) {
         list.insert(std::upper_bound(list.begin(), list.end(), entry, later), entry);
     }
     each_system(systems_, [&](WorldSystem* s) { s->component_attached(c); });
-    if (auto* a = cast_by_class<Animation>(c)) animations_.push_back(a);
-    if (auto* s = cast_by_class<AudioSource>(c)) audio_sources_.push_back(s);
+    const ClassKinds kinds = kinds_of(c);
+    if (kinds.animation) animations_.push_back(dynamic_cast<Animation*>(&c));
+    if (kinds.audio_source) audio_sources_.push_back(dynamic_cast<AudioSource*>(&c));
     auto* b = component_cast<Behaviour>(&c);
     if (!b) return;
     behaviours_.push_back(b);
