@@ -109,19 +109,6 @@ const char* json_type_name(JsonValue v) {
     }
 }
 
-std::pair<size_t, size_t> line_column(std::string_view text, size_t offset) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
-}
-
 // --- the reader ---
 
 namespace {

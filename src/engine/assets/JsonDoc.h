@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/assets/AssetLimits.h"
+#include "engine/runtime/TextPosition.h"
 
 namespace engine {
 
@@ -106,8 +107,6 @@ struct JsonSyntaxError {
     std::string what;
 };
 
-// The line and column (both from 1) of a byte of a text; a column counts bytes.
-std::pair<size_t, size_t> line_column(std::string_view text, size_t offset);
 
 class JsonDoc {
   public:

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/runtime/TextPosition.h"
 #include "platform/Http.h"
 
 namespace engine {
@@ -148,15 +149,7 @@ const std::vector<Field>& fields() {
 
 // "line L, column C" of a byte offset in `text`.
 std::string line_and_column(const std::string& text, size_t offset) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
+    const auto [line, col] = line_column(text, offset);
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
