@@ -292,20 +292,16 @@ bool SceneRenderer::init(std::string& error) {
     glGenBuffers(1, &instance_vbo_);
     std::vector<float> v;
     std::vector<unsigned> idx;
-    box_mesh(v, idx);
-    meshes_[0] = make_mesh(v, idx);
-    v.clear(), idx.clear();
-    cylinder_mesh(v, idx, 28);
-    meshes_[kCylinder] = make_mesh(v, idx);
-    v.clear(), idx.clear();
-    sphere_mesh(v, idx, 14, 24);
-    meshes_[kSphere] = make_mesh(v, idx);
-    v.clear(), idx.clear();
-    cylinder_mesh(v, idx, 12);
-    meshes_[kCylinderFar] = make_mesh(v, idx);
-    v.clear(), idx.clear();
-    sphere_mesh(v, idx, 7, 12);
-    meshes_[kSphereFar] = make_mesh(v, idx);
+    auto mesh = [&](auto fill) {
+        v.clear(), idx.clear();
+        fill();
+        return make_mesh(v, idx);
+    };
+    meshes_[0] = mesh([&] { box_mesh(v, idx); });
+    meshes_[kCylinder] = mesh([&] { cylinder_mesh(v, idx, 28); });
+    meshes_[kSphere] = mesh([&] { sphere_mesh(v, idx, 14, 24); });
+    meshes_[kCylinderFar] = mesh([&] { cylinder_mesh(v, idx, 12); });
+    meshes_[kSphereFar] = mesh([&] { sphere_mesh(v, idx, 7, 12); });
     glGenVertexArrays(1, &sky_vao_);
 
     // Particles: one quad, instanced.

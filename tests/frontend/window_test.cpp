@@ -121,21 +121,24 @@ Picture load_png(const std::string& path) {
     return p;
 }
 
+// A box shape of `size` at `p` in the current scene, in one plain colour.
+MeshRenderer* add_box(Vec3 p, Vec3 size, Color c) {
+    SceneObject* o = SceneObject::create("Shape").get();
+    o->transform().set_position(p);
+    auto& r = o->add_component<MeshRenderer>();
+    r.size = size;
+    r.material = std::make_shared<Material>("m", c);
+    return &r;
+}
+
 TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
     frontend::Frontend fe(*window);
     engine::World world;
     std::string error;
     ASSERT_TRUE(fe.init(error)) << error;
     world.add_system(&fe);
-    auto make = [](Vec3 p, Vec3 size, Color c) {
-        SceneObject* o = SceneObject::create("Shape").get();
-        o->transform().set_position(p);
-        auto& r = o->add_component<MeshRenderer>();
-        r.size = size;
-        r.material = std::make_shared<Material>("m", c);
-    };
-    make({0, 0, 20}, {12, 1, 80}, {0.35f, 0.35f, 0.38f});  // road
-    make({0, 1.6f, -5}, {2.5f, 2.8f, 9}, {1, 0.75f, 0.1f});  // bus
+    add_box({0, 0, 20}, {12, 1, 80}, {0.35f, 0.35f, 0.38f});  // road
+    add_box({0, 1.6f, -5}, {2.5f, 2.8f, 9}, {1, 0.75f, 0.1f});  // bus
     SceneObject* cam = SceneObject::create("Camera").get();
     cam->add_component<Camera>();
     cam->transform().set_position({0, 6, -20});
@@ -207,16 +210,8 @@ protected:
         std::string error;
         ASSERT_TRUE(fe->init(error)) << error;
         world.add_system(fe.get());
-        auto make = [](Vec3 p, Vec3 size, Color c) {
-            SceneObject* o = SceneObject::create("Shape").get();
-            o->transform().set_position(p);
-            auto& r = o->add_component<MeshRenderer>();
-            r.size = size;
-            r.material = std::make_shared<Material>("m", c);
-            return &r;
-        };
-        make({0, 0, 20}, {12, 1, 80}, {0.6f, 0.6f, 0.62f});  // road, top at y = 0.5
-        box = make({0, 3, 10}, {3, 1, 3}, {1, 0.75f, 0.1f});
+        add_box({0, 0, 20}, {12, 1, 80}, {0.6f, 0.6f, 0.62f});  // road, top at y = 0.5
+        box = add_box({0, 3, 10}, {3, 1, 3}, {1, 0.75f, 0.1f});
         SceneObject* sun = SceneObject::create("Sun").get();
         sun->add_component<DirectionalLight>();
         sun->transform().set_rotation(Quat::look_rotation({0, -1, 0}, {0, 0, 1}));
