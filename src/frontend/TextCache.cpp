@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 
 namespace frontend {
 
@@ -90,32 +91,10 @@ int metric_px(int units, int px, int units_per_em) {
 // well-formed sequence (overlong, surrogate, beyond U+10FFFF, cut short) reads as U+FFFD and
 // is skipped alone.
 uint32_t next_codepoint(const std::string& s, size_t& i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra == 0) {
-        ++i;
-        return c;
-    }
-    if (extra < 0 || i + extra >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    uint32_t cp = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = cp << 6 | (b(i + k) & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += 1 + extra;
-    return cp;
+    uint32_t cp;
+    const size_t len = utf8_sequence(s, i, cp);
+    i += len ? len : 1;
+    return len ? cp : 0xFFFD;
 }
 
 struct Placed {

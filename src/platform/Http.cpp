@@ -1,4 +1,5 @@
 #include "platform/Http.h"
+#include "platform/Utf8.h"
 
 #include <cctype>
 
@@ -58,22 +59,9 @@ bool is_text(const std::string& body) {
             ++i;
             continue;
         }
-        // A UTF-8 sequence: its length from the lead byte, shortest form only, no surrogates.
-        size_t len;
         uint32_t cp;
-        if (c >= 0xc2 && c <= 0xdf) { len = 2; cp = c & 0x1f; }
-        else if (c >= 0xe0 && c <= 0xef) { len = 3; cp = c & 0x0f; }
-        else if (c >= 0xf0 && c <= 0xf4) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > body.size()) return false;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(body[i + k]);
-            if ((cc & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
-            return false;
+        const size_t len = utf8_sequence(body, i, cp);
+        if (len == 0) return false;
         i += len;
     }
     return true;
