@@ -26,6 +26,14 @@ float angle_between(Vec3 a, Vec3 b) {
     c = c < -1 ? -1 : (c > 1 ? 1 : c);
     return std::acos(c) * 180.0f / 3.14159265358979f;
 }
+
+// The endless section that holds `o` (one of the ring's roots), or null.
+SceneObject* section_of(const Game_Manager& gm, SceneObject& o) {
+    for (Transform* t = &o.transform(); t; t = t->parent())
+        for (const Ref<SceneObject>& section : gm.endlessMaps)
+            if (section.get() == &t->object()) return &t->object();
+    return nullptr;
+}
 }  // namespace
 
 void CarDrive::declare_operations(OperationsOf<CarDrive>& ops) {
@@ -88,6 +96,7 @@ void CarDrive::checkpoint_reached(const Contact& c) {
     SavePoint = point.transform().position();
     if (endless_mode()) {
         RotateValue = point.transform().euler_angles().y;
+        savePointSection = section_of(gm, point);
         if (!oldCheckpoint) {
             oldCheckpoint = &point;
         } else if (oldCheckpoint.get() != &point) {
@@ -117,12 +126,26 @@ void CarDrive::pool_forward(const Contact& c) {
     if (angle > kPoolingMaxDegrees || !section || section->object().name() == gm.MapPoolName)
         return;
     if (static_cast<size_t>(gm.MapPoolNo) >= gm.endlessMaps.size()) return;  // not endless
-    if (auto* pooling = gm.endlessMaps[gm.MapPoolNo]->get_component<MapPooling>())
-        pooling->MapPool();
+    SceneObject& moved = *gm.endlessMaps[gm.MapPoolNo];
+    if (auto* pooling = moved.get_component<MapPooling>()) pooling->MapPool();
+    keep_save_point_on_road(moved, *c.other_object);
     // Next in turn, wrapping after the last section; the name follows the number.
     gm.MapPoolNo += 1;
     if (static_cast<size_t>(gm.MapPoolNo) >= gm.endlessMaps.size()) gm.MapPoolNo = 0;
     gm.MapPoolName = std::to_string(gm.MapPoolNo);
+}
+
+// A save point is a world position: once its section has moved ahead nothing is left under it.
+// It then moves to the pooling trigger just passed, on the section the bus has entered, which
+// stays in place until the bus enters the next one. The spawn pose has no section recorded; it
+// lies on section 0, which the first move takes ahead, so that move takes the save point along.
+void CarDrive::keep_save_point_on_road(SceneObject& moved, SceneObject& trigger) {
+    if (savePointSection && savePointSection.get() != &moved) return;
+    const Transform& t = trigger.transform();
+    SavePoint = t.position();
+    SavePoint.y += 1;
+    RotateValue = t.euler_angles().y;
+    savePointSection = section_of(*Game_Manager::instance, trigger);
 }
 
 void CarDrive::on_collision_enter(const Contact& c) {

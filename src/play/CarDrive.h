@@ -46,7 +46,11 @@ private:
     std::array<WheelHit, 4> wheelHits{};  // filled by the ground test; not read
     Ref<VehicleController> busController;
     float timer = 0;  // seconds with no wheel on the ground
+    // Endless mode: the section the save point lies on (absent for the spawn pose). When the
+    // ring moves that section ahead, the save point moves to the road the bus is on.
+    Ref<SceneObject> savePointSection;
 
     void checkpoint_reached(const Contact& c);
     void pool_forward(const Contact& c);
+    void keep_save_point_on_road(SceneObject& moved, SceneObject& trigger);
 };
