@@ -22,14 +22,20 @@ void DistanceCounter::on_update() {
     if (!gm || gm->gameOver || !carDrive || !carDrive->Hited || !gm->busController) return;
     const float d = gm->busController->speed_kmh() * Time::delta_time() / kSpeedDivisor;
     distance += d;
-    tempDistance += d;
+    const bool award = add_to_meter(d);
     totalDistance += d;
     gm->controls_Panel->distanceText->text = Format::number(distance, "F2") + " KM";
     PrefStore::set_float(ProgressKeys::Veltrano_Bus_Total_Distance, totalDistance);
     PrefStore::set_int(ProgressKeys::Veltrano_Bus_Distance,
                        static_cast<int32_t>(std::trunc(totalDistance)));
+    if (award) gm->Achieve();
+}
+
+bool DistanceCounter::add_to_meter(float d) {
+    tempDistance += d;
     if (tempDistance > kUnitsPerAward) {
         tempDistance = 0;
-        gm->Achieve();
+        return true;
     }
+    return false;
 }

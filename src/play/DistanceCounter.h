@@ -21,4 +21,8 @@ public:
 
     void on_begin() override;
     void on_update() override;
+
+    // Adds a frame's distance to the coin meter. True when the meter has passed 2 units and an
+    // award is due; the meter then starts again from 0 (the part beyond 2 is dropped).
+    bool add_to_meter(float d);
 };

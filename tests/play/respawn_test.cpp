@@ -1,6 +1,7 @@
-// Respawns in an endless run: the ring moves the sections the bus leaves behind ahead of it, so
-// a save point on a section that has moved must not put the bus back over empty air, neither
-// the free respawn after a fall nor the crash panel's video resume.
+// Putting the bus back after a fall: the free respawn's delay, and endless runs, where the ring
+// moves the sections the bus leaves behind ahead of it, so a save point on a section that has
+// moved must not put the bus back over empty air, neither the free respawn nor the crash
+// panel's video resume.
 #include <cmath>
 
 #include "play/PanelRun.h"
@@ -9,7 +10,7 @@ namespace {
 
 using game_test::PanelRun;
 
-class EndlessRespawn : public PanelRun {
+class Respawn : public PanelRun {
 protected:
     // Puts the bus on the road inside `trigger`, heading its way, and runs until the physics has
     // reported the entry.
@@ -34,9 +35,28 @@ protected:
     Vec3 section_pose(int k) const { return gm().endlessMaps[k]->transform().position(); }
 };
 
+// A fall costs 2 s: the bus falls on (timers stopped, no panel) until then, and is back at the
+// save point at once after.
+TEST_F(Respawn, AFreeRespawnPutsTheBusBackTwoSecondsAfterTheFall) {
+    for (bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless" : "level");
+        endless ? start_endless() : start_level(1, 360);
+        const int respawns = crash().crashed;
+        fall();  // returns on the frame the fall was handled
+        ASSERT_EQ(crash().crashed, respawns - 1);
+        run_seconds(1.95f);
+        EXPECT_TRUE(gm().gameOver) << "still falling 1.95 s later";
+        EXPECT_GT((bus().transform().position() - gm().carScript->SavePoint).length(), 100.0f);
+        run_seconds(0.1f);
+        EXPECT_FALSE(gm().gameOver) << "the run goes on 2 s after the fall";
+        EXPECT_LT((bus().transform().position() - gm().carScript->SavePoint).length(), 0.5f);
+        EXPECT_FALSE(open("Crashed_Panel"));
+    }
+}
+
 // A checkpoint's section (or the start's) is moved ahead once the bus has entered the next
 // one; a fall there must still put the bus back on road, however the run is resumed.
-TEST_F(EndlessRespawn, APutBackAfterTheSavePointsSectionMovedAheadLandsOnRoad) {
+TEST_F(Respawn, EndlessPutBackAfterTheSavePointsSectionMovedAheadLandsOnRoad) {
     struct Case {
         const char* what;
         std::vector<const char*> passed;  // triggers the bus drives through, in order
@@ -86,7 +106,7 @@ TEST_F(EndlessRespawn, APutBackAfterTheSavePointsSectionMovedAheadLandsOnRoad) {
 
 // A save point whose section is still in place stays where its checkpoint put it, also when
 // another section moves.
-TEST_F(EndlessRespawn, ASavePointOnASectionStillInPlaceStaysAtItsCheckpoint) {
+TEST_F(Respawn, EndlessSavePointOnASectionStillInPlaceStaysAtItsCheckpoint) {
     struct Case {
         const char* what;
         std::vector<const char*> passed;
