@@ -3,6 +3,8 @@
 // moved must not put the bus back over empty air, neither the free respawn nor the crash
 // panel's video resume.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "play/PanelRun.h"
 
