@@ -48,6 +48,32 @@ std::string fixed2(float v) {
     std::snprintf(buf, sizeof buf, "%.2f", v == 0 ? 0.0f : v);  // no "-0.00"
     return buf;
 }
+// `print bus`: the player's bus as its driver sees it, the gear it is in and which way it
+// rolls along its heading ("reverse, backward"); under 0.5 m/s it "stands".
+std::string bus_state() {
+    VehicleController* bus = VehicleController::active_player();
+    if (!bus) return "none";
+    float along = 0;
+    if (auto* rb = bus->object().get_component<RigidBody>())
+        along = Vec3::dot(rb->velocity(), bus->object().transform().forward());
+    const char* motion = along > 0.5f ? "forward" : "stands";
+    if (along < -0.5f) motion = "backward";
+    return std::string(bus->current_gear() < 0 ? "reverse" : "drive") + ", " + motion;
+}
+// `print rect PATH`: where a UI element is drawn, window pixels from the top left, rounded.
+std::string screen_rect(const SceneObject& obj) {
+    frontend::UiLayout layout;
+    layout.build(Screen::width(), Screen::height());
+    const frontend::UiElement* e = layout.find(&obj);
+    if (!e || !e->rect) return "not shown";
+    Vec2 lo = e->corners()[0], hi = lo;
+    for (Vec2 c : e->corners()) {
+        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+    }
+    auto i = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
+    return "(" + i(lo.x) + "," + i(lo.y) + ")-(" + i(hi.x) + "," + i(hi.y) + ")";
+}
 // Splits a line into words. A word in double quotes may hold blanks ("Main Camera"); inside
 // quotes \" is a quote and \\ a backslash. A '#' starting a word outside quotes starts a
 // comment. False with `error` for an unterminated quote.
@@ -273,8 +299,11 @@ std::string ScenarioRunner::check_command(const std::vector<std::string>& w) {
         if (what == "text" || what == "active" || what == "interactable" || what == "pos" ||
             what == "picture")
             return shape(3, "print text|active|interactable|pos|picture PATH");
+        if (what == "bus") return shape(2, "print bus");
+        if (what == "rect") return shape(3, "print rect PATH");
         return "cannot print " + quoted(what) +
-               " (int, float, text, active, interactable, pos, picture, scene, timescale)";
+               " (int, float, text, active, interactable, pos, picture, rect, scene, timescale, "
+               "bus)";
     } else if (cmd == "screenshot") {
         if (w.size() != 2) return shape(2, "screenshot FILE");
         if (!is_png_name(w[1])) return "a screenshot is a PNG: give a name ending in .png";
@@ -415,6 +444,7 @@ std::string ScenarioRunner::describe(const std::vector<std::string>& w) {
     };
     const std::string& what = w[1];
     std::string line;
+    if (what == "bus") return "bus=" + bus_state();
     if (what == "scene" || what == "timescale") {
         line = what == "scene" ? "scene=" + world_.scene_name() : "timescale=" + shortest(Time::time_scale());
     } else if (what == "int" || what == "float") {
@@ -447,6 +477,8 @@ std::string ScenarioRunner::describe(const std::vector<std::string>& w) {
                 fail("\"" + engine::excerpt(w[2]) + "\" has no image");
             }
             value = drawn && texture ? texture->source : "none";
+        } else if (what == "rect") {
+            value = screen_rect(*o);
         } else {
             Vec3 p = o->transform().position();
             value = "(" + fixed2(p.x) + "," + fixed2(p.y) + "," + fixed2(p.z) + ")";

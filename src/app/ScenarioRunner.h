@@ -14,6 +14,9 @@
 //   print int|float KEY, print text|active|interactable|pos|picture PATH, print
 //                           scene|timescale: one line NAME=VALUE on the output ("picture":
 //                           the name of what the image shows, "none" when it is not drawn)
+//   print rect PATH         where the UI element is drawn, "(x0,y0)-(x1,y1)" window pixels
+//   print bus               the player's bus: its gear and which way it rolls ("drive,
+//                           forward", "reverse, backward", "drive, stands")
 //   expect WHAT ... = VALUE what `print WHAT ...` would print must have VALUE after its "=";
 //                           otherwise the script stops with both values and status 1
 //   drive FILE              the player's bus follows a file of timed gas/brake/steer/gear

@@ -6,9 +6,12 @@
 namespace frontend {
 
 void KeyActions::poll_input() {
+    // A play scene (its run state installed) takes R through its HUD's gear button, so that the
+    // lever and the pause and run-ending panels have their say; elsewhere R shifts directly.
+    if (VehiclePackage::run_state()) return;
     if (Input::key_down(Key::R))
         if (VehicleController* v = VehicleController::active_player())
-            v->ChangeGear(v->current_gear() == -1 ? 0 : -1);
+            v->ChangeGear(v->selected_gear() < 0 ? 0 : -1);
 }
 
 }  // namespace frontend

@@ -1,6 +1,6 @@
 #pragma once
-// Keys the front end itself acts on, in every mode (also headless under a script): R toggles
-// the player bus between reverse and first gear.
+// Keys the front end itself acts on (also headless under a script): R toggles the player bus
+// between reverse and first gear, outside a play scene; a play scene's HUD takes R itself.
 #include "engine/runtime/World.h"
 
 namespace frontend {

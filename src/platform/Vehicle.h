@@ -72,11 +72,17 @@ public:
     bool engine_running() const { return engine_running_; }
     void KillOrStartEngine();  // toggles the engine
     bool can_control = true;   // whether the player may drive
+    // Semi-automatic: holding the brake at rest shifts into reverse, where the pedals swap, and
+    // holding gas at rest shifts back. Reverse chosen with ChangeGear(-1) is kept instead: gas
+    // backs up until ChangeGear picks a forward gear.
     bool semi_automatic_gear = false;
     bool automatic_gear = true;
-    // Changes gear as a timed sequence (a short clutch pause): -1 reverse, 0 first forward gear.
+    // The player's choice of gear, as a timed sequence (a short clutch pause): -1 reverse, 0
+    // first forward gear.
     void ChangeGear(int gear);
     int current_gear() const { return gear_; }
+    // The gear being shifted into during the clutch pause, otherwise the current one.
+    int selected_gear() const;
     float speed_kmh() const { return speed_kmh_; }  // speedometer
     // Inputs 0..1 (gas, brake) and -1..1 (steer); the package sets them from the player each
     // frame while it has control.
@@ -103,6 +109,9 @@ private:
     friend class engine::VehicleSim;
     std::unique_ptr<engine::VehicleSim> sim_;  // the raycast-suspension simulation
     float reverse_hold_ = 0;                    // semi-automatic: time the pedal asked to reverse
+    int pending_gear_ = 0;                      // the gear of the shift under way
+    bool reverse_chosen_ = false;               // reverse came from ChangeGear, not the pedals
+    void Shift(int gear);                       // a shift of the gearbox's own (no choice)
 };
 
 class VehicleCamera : public Behaviour {

@@ -113,13 +113,25 @@ void Controls_Panel::PauseGame() {
 
 void Controls_Panel::GearClick() {
     VehicleController* bus = VehicleController::active_player();
-    if (gearPivot->pivot.x == kGearDrive) {
+    // The lever shows the bus's gear; the bus decides, so a shift of the gearbox's own since the
+    // lever was last drawn cannot make the click pick the gear the bus is already in.
+    const bool in_drive = bus ? bus->selected_gear() >= 0 : gearPivot->pivot.x == kGearDrive;
+    if (in_drive) {
         gearPivot->pivot = Vec2{kGearReverse, kGearY};
         if (bus) bus->ChangeGear(-1);
     } else {
         gearPivot->pivot = Vec2{kGearDrive, kGearY};
         if (bus) bus->ChangeGear(0);
     }
+}
+
+void Controls_Panel::on_late_update() {
+    // The semi-automatic gearbox also shifts by itself (the brake held at rest reverses, gas held
+    // at rest drives again), and a scripted drive shifts without the button: the lever follows
+    // the bus.
+    VehicleController* bus = VehicleController::active_player();
+    if (!bus || !gearPivot) return;
+    gearPivot->pivot = Vec2{bus->selected_gear() < 0 ? kGearReverse : kGearDrive, kGearY};
 }
 
 void Controls_Panel::ChangeController() {

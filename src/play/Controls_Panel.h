@@ -36,11 +36,12 @@ public:
     std::vector<std::shared_ptr<Texture>> timerDisplay_tex;  // 0 full slot, 1 empty slot
     Ref<SceneObject> Timer;
     Ref<SceneObject> timerBox;
-    Ref<RectTransform> gearPivot;
+    Ref<RectTransform> gearPivot;  // the gear lever: pivot x 0.7 drive, 0.24 reverse
     float timerCounterLevel = 0;  // the level stopwatch
     TimeSpan timeSpanLevel;
 
     void on_begin() override;
+    void on_late_update() override;    // the gear lever shows the bus's gear
     Sequence Wait();                   // the emptying of the time bar, sequence "Wait"
     void TimerDisplay();               // one step of the countdown
     void TimerDisplayLevelComplete();  // one step of the level stopwatch

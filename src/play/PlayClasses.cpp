@@ -23,6 +23,7 @@ void register_play_classes() {
     BehaviourRegistry::add_class<PlayKeys>("PlayKeys", [](PlayKeys& k, const FieldReader& f) {
         k.pauseButton = f.get_ref<Button>("pauseButton");
         k.resumeButton = f.get_ref<Button>("resumeButton");
+        k.gearButton = f.get_ref<Button>("gearButton");
     });
     BehaviourRegistry::add_class<Game_Manager>("Game_Manager", [](Game_Manager& g,
                                                                   const FieldReader& f) {

@@ -6,6 +6,7 @@
 void PlayKeys::declare_operations(OperationsOf<PlayKeys>&) {}
 
 void PlayKeys::on_update() {
+    if (Input::key_down(Key::R)) PressGear();
     const bool pause = Input::key_down(Key::P), back = Input::key_down(Key::Escape);
     if (!pause && !back) return;
     const bool paused = resumeButton && resumeButton->object().active_in_hierarchy();
@@ -18,4 +19,13 @@ void PlayKeys::on_update() {
     } else if (pauseButton) {
         pauseButton->click();
     }
+}
+
+// R (the pad's X) presses the HUD's gear button, so the key shifts exactly as a tap does: the
+// lever and the bus together, and not while the pause panel or a run-ending panel is up.
+void PlayKeys::PressGear() {
+    if (!gearButton) return;
+    if (resumeButton && resumeButton->object().active_in_hierarchy()) return;
+    if (Game_Manager::instance && Game_Manager::instance->gameOver) return;
+    gearButton->click();
 }

@@ -13,6 +13,10 @@ class PlayKeys : public Behaviour {
 public:
     Ref<Button> pauseButton;
     Ref<Button> resumeButton;  // on the pause panel
+    Ref<Button> gearButton;    // the HUD's gear lever: R (the pad's X) presses it
 
     void on_update() override;
+
+private:
+    void PressGear();
 };

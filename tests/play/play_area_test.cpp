@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -439,6 +440,106 @@ TEST_F(PlayArea, GearButtonTogglesReverseAndTheSteeringButtonCyclesTheStoredMode
         click(std::string(kHud) + "/SteeringButton");
         EXPECT_EQ(PrefStore::get_int("Controller"), (i + 1) % 3);
         EXPECT_EQ(VehicleSettings::instance().mobile_controller, modes[i]);
+    }
+}
+
+// Reverse chosen on the HUD's gear button or with R (the key presses that button): gas backs the
+// bus up, well past the semi-automatic box's 0.25 s, until drive is chosen again; the lever
+// shows the gear the bus is in, also after the box reversed by itself under the held brake.
+TEST_F(PlayArea, ChosenReverseBacksUpUnderGasAndTheLeverFollowsTheBusesGear) {
+    auto hold = [&](Key k, float seconds) {
+        InputState st;
+        st.key[static_cast<int>(k)] = true;
+        Input::set_state(st);
+        run_seconds(seconds);
+        Input::set_state(InputState{});
+    };
+    auto press_r = [&] {
+        InputState st;
+        st.key[static_cast<int>(Key::R)] = st.key_down[static_cast<int>(Key::R)] = true;
+        Input::set_state(st);
+        step();
+        Input::set_state(InputState{});
+    };
+    auto click_gear = [&] { ASSERT_TRUE(click(std::string(kHud) + "/GearButton")); };
+    auto along = [&] { return Vec3::dot(bus_body().velocity(), bus_transform().forward()); };
+    const struct {
+        const char* way;
+        std::function<void()> choose;
+    } ways[] = {{"gear button", click_gear}, {"R key", press_r}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        start_level(1);
+        VehicleController& vc = *gm().busController;
+        RectTransform& lever = *hud().gearPivot;
+        run_seconds(1);
+        w.choose();
+        run_seconds(0.5f);
+        EXPECT_EQ(vc.current_gear(), -1);
+        EXPECT_FLOAT_EQ(lever.pivot.x, 0.24f);
+        hold(Key::W, 3);
+        EXPECT_EQ(vc.current_gear(), -1) << "the semi-automatic box must not shift to drive";
+        EXPECT_LT(along(), -2.0f) << "gas backs up";
+        EXPECT_FLOAT_EQ(lever.pivot.x, 0.24f);
+        hold(Key::S, 3);  // in a chosen reverse the brake brakes
+        EXPECT_NEAR(along(), 0.0f, 0.5f);
+        EXPECT_EQ(vc.current_gear(), -1);
+
+        w.choose();
+        run_seconds(0.5f);
+        EXPECT_EQ(vc.current_gear(), 0);
+        EXPECT_FLOAT_EQ(lever.pivot.x, 0.7f);
+        hold(Key::W, 2);
+        EXPECT_GT(along(), 2.0f) << "drive again: gas goes forward";
+        EXPECT_FLOAT_EQ(lever.pivot.x, 0.7f);
+        EXPECT_FLOAT_EQ(lever.pivot.y, -0.1f);
+        // A player back in drive has the semi-automatic box again: the brake held at rest
+        // reverses by itself, and the lever moves with it.
+        hold(Key::S, 4);
+        EXPECT_EQ(vc.current_gear(), -1);
+        EXPECT_LT(along(), -1.0f) << "in the box's own reverse the brake pedal backs up";
+        EXPECT_FLOAT_EQ(lever.pivot.x, 0.24f);
+    }
+}
+
+// R goes through the gear button: not while the pause panel or a run-ending panel is up.
+TEST_F(PlayArea, RKeyShiftsOnlyWhileTheGearButtonCouldBePressed) {
+    auto press_r = [&] {
+        InputState st;
+        st.key[static_cast<int>(Key::R)] = st.key_down[static_cast<int>(Key::R)] = true;
+        Input::set_state(st);
+        step();
+        Input::set_state(InputState{});
+        run_seconds(0.5f);
+    };
+    start_level(1);
+    VehicleController& vc = *gm().busController;
+    gm().gameOver = true;
+    press_r();
+    EXPECT_EQ(vc.selected_gear(), 0) << "no shift under a run-ending panel";
+    gm().gameOver = false;
+    ASSERT_TRUE(click(std::string(kHud) + "/PauseButton"));
+    press_r();
+    EXPECT_EQ(vc.selected_gear(), 0) << "no shift under the pause panel";
+    ASSERT_TRUE(click("Canvas/Pause_Panel/ResumeButton"));
+    run_seconds(1);
+    press_r();
+    EXPECT_EQ(vc.current_gear(), -1);
+    EXPECT_FLOAT_EQ(hud().gearPivot->pivot.x, 0.24f);
+}
+
+// The lever's knob moves between its two positions inside the gear button's box.
+TEST_F(PlayArea, GearKnobStaysInsideItsBoxInBothPositions) {
+    start_level(1);
+    RectTransform& lever = *hud().gearPivot;
+    const Rect box = component_at<RectTransform>(std::string(kHud) + "/GearButton")->canvas_rect();
+    for (float pivot : {0.7f, 0.24f}) {
+        lever.pivot = {pivot, -0.1f};
+        const Rect knob = lever.canvas_rect();
+        EXPECT_GE(knob.x, box.x) << pivot;
+        EXPECT_LE(knob.x + knob.width, box.x + box.width) << pivot;
+        EXPECT_GE(knob.y, box.y) << pivot;
+        EXPECT_LE(knob.y + knob.height, box.y + box.height) << pivot;
     }
 }
 

@@ -116,15 +116,18 @@ TEST_F(RunEnding, TheRefilledSlotsFollowTheTargetTime) {
     for (auto [target, slots] :
          {std::pair{50, 4}, {60, 4}, {65, 3}, {80, 3}, {90, 2}, {135, 2}, {150, 1}, {360, 1}}) {
         start_level(1, target);
+        // At time up the bar has emptied: every slot shows the empty picture.
+        for (auto& slot : hud().timerDisplayPlayArea)
+            set_slot_picture(*slot, hud().timerDisplay_tex[1]);
         hud().timerCounter = 0.001f;
         step();
         ASSERT_TRUE(open("TimeUp_Panel")) << target;
         timeUp().ResumeGame();
-        int filled = 0;
-        for (auto& slot : hud().timerDisplayPlayArea)
-            filled += slot->sprite->texture == hud().timerDisplay_tex[0];
-        // Slots the bar had not emptied yet stay full as well: count from the front.
-        EXPECT_GE(filled, slots) << target;
+        // Exactly the first `slots` slots are full again, the rest stay empty.
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(hud().timerDisplayPlayArea[i]->sprite->texture == hud().timerDisplay_tex[0],
+                      i < slots)
+                << target << " s, slot " << i;
         EXPECT_EQ(hud().count, slots - 1) << target;
     }
 }

@@ -95,6 +95,7 @@ TEST(VehicleController, ReverseGearDrivesBackwardsSlowlyAfterTheClutchPause) {
     d.world.run_seconds(1);
     d.b.vc->ChangeGear(-1);
     EXPECT_EQ(d.b.vc->current_gear(), 0);  // still in the clutch pause
+    EXPECT_EQ(d.b.vc->selected_gear(), -1);
     d.world.run_seconds(0.25f);
     EXPECT_EQ(d.b.vc->current_gear(), -1);
     d.b.vc->gas_input = 1;
@@ -311,6 +312,43 @@ TEST(VehicleController, SemiAutomaticReversesWhenTheBrakeIsHeldAtRest) {
     d.world.run_seconds(3);
     EXPECT_GE(d.b.vc->current_gear(), 0);
     EXPECT_GT(d.b.rb->velocity().z, 1);
+}
+
+// Reverse chosen by the player is not the pedals' reverse: gas backs up and the brake brakes,
+// with no shift back to drive, until a forward gear is chosen; then the brake held at rest
+// reverses by itself again.
+TEST(VehicleController, SemiAutomaticKeepsAChosenReverseUntilDriveIsChosen) {
+    Drive d;
+    d.b.vc->external_input = false;
+    d.b.vc->semi_automatic_gear = true;
+    d.world.run_seconds(1);
+    d.b.vc->ChangeGear(-1);
+    d.world.run_seconds(0.5f);
+    d.input.press(Key::W);
+    d.world.run_seconds(3);
+    EXPECT_EQ(d.b.vc->current_gear(), -1);
+    EXPECT_EQ(d.b.vc->gas_input, 1);  // the pedals keep their places
+    EXPECT_LT(d.b.rb->velocity().z, -2);
+    d.input.release(Key::W);
+    d.input.press(Key::S);
+    d.world.run_seconds(3);
+    EXPECT_EQ(d.b.vc->brake_input, 1);
+    EXPECT_NEAR(d.b.rb->velocity().z, 0, 0.5f);
+    EXPECT_EQ(d.b.vc->current_gear(), -1);
+    d.input.release(Key::S);
+
+    d.b.vc->ChangeGear(0);
+    d.world.run_seconds(0.5f);
+    d.input.press(Key::W);
+    d.world.run_seconds(2);
+    EXPECT_GE(d.b.vc->current_gear(), 0);
+    EXPECT_GT(d.b.rb->velocity().z, 2);
+    d.input.release(Key::W);
+    d.input.press(Key::S);  // brakes to rest, then the held brake reverses
+    d.world.run_seconds(4);
+    EXPECT_EQ(d.b.vc->current_gear(), -1);
+    EXPECT_EQ(d.b.vc->gas_input, 1);
+    EXPECT_LT(d.b.rb->velocity().z, -1);
 }
 
 TEST(VehicleController, NeverTunnelsThroughAOneMetreRoadWhenLandingFast) {

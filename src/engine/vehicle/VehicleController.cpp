@@ -57,6 +57,14 @@ int VehicleController::grounded_wheels() const {
 void VehicleController::KillOrStartEngine() { engine_running_ = !engine_running_; }
 
 void VehicleController::ChangeGear(int gear) {
+    reverse_chosen_ = gear < 0;
+    reverse_hold_ = 0;
+    Shift(gear);
+}
+
+int VehicleController::selected_gear() const { return sim_->changing_gear ? pending_gear_ : gear_; }
+
+void VehicleController::Shift(int gear) {
     gear = std::clamp(gear, -1, std::max(1, tuning.gears) - 1);
     if (!object().active_in_hierarchy() || !has_been_created()) {
         gear_ = gear;  // no sequence can run on an inactive bus: the gear is set at once
@@ -71,6 +79,7 @@ void VehicleController::ChangeGear(int gear) {
         s->changing_gear = false;
     };
     sim->changing_gear = false;
+    pending_gear_ = gear;
     start_sequence("ChangeGear", shift(this, sim, gear));
 }
 
@@ -162,22 +171,23 @@ void VehicleController::on_update() {
         if (rb) rb->set_velocity(Vec3::lerp(rb->velocity(), Vec3{}, 2 * dt));
     } else if (!external_input && active_player() == this) {
         PlayerInput in = read_player();
-        if (semi_automatic_gear) {
-            // The brake pedal reverses once the bus stands; in reverse the pedals swap.
+        if (semi_automatic_gear && !reverse_chosen_) {
+            // The brake pedal reverses once the bus stands; in reverse the pedals swap. A reverse
+            // the player chose is left alone: there gas backs up until they choose a forward gear.
             float fwd = sim_->forward_speed();
             if (gear_ >= 0 && !sim_->changing_gear) {
                 bool wants_reverse = in.brake > 0 && in.gas == 0 && std::fabs(fwd) < kStandstill;
                 reverse_hold_ = wants_reverse ? reverse_hold_ + dt : 0;
                 if (reverse_hold_ >= kReverseHoldSeconds) {
                     reverse_hold_ = 0;
-                    ChangeGear(-1);
+                    Shift(-1);
                 }
             } else if (gear_ < 0 && !sim_->changing_gear) {
                 bool wants_forward = in.gas > 0 && in.brake == 0 && std::fabs(fwd) < kStandstill;
                 reverse_hold_ = wants_forward ? reverse_hold_ + dt : 0;
                 if (reverse_hold_ >= kReverseHoldSeconds) {
                     reverse_hold_ = 0;
-                    ChangeGear(0);
+                    Shift(0);
                 }
                 std::swap(in.gas, in.brake);
             }
@@ -192,9 +202,9 @@ void VehicleController::on_update() {
         int gears = std::max(1, tuning.gears);
         float fwd = sim_->forward_speed();
         if (gear_ < gears - 1 && fwd > 0.92f * sim_->gear_top_speed(gear_))
-            ChangeGear(gear_ + 1);
+            Shift(gear_ + 1);
         else if (gear_ > 0 && fwd < 0.75f * sim_->gear_top_speed(gear_ - 1))
-            ChangeGear(gear_ - 1);
+            Shift(gear_ - 1);
     }
 
     // Engine sound (an audio source on the bus whose clip is named "engine..."): its pitch
