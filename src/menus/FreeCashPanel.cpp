@@ -76,10 +76,11 @@ void FreeCashPanel::visit_page(const std::string& url, const char* marker) {
     pay_once(marker);
 }
 
-// Like every other page, Instagram pays only when the page can have been visited: offline it
-// shows the notice and pays nothing.
+// Instagram's button opens the page and pays at once: no click, and no network test, so it
+// pays offline too.
 void FreeCashPanel::InstagramFollow() {
-    visit_page(Settings::get().instagram_page, ProgressKeys::InstagramFollow);
+    Os::host().open_url(Settings::get().instagram_page);
+    pay_once(ProgressKeys::InstagramFollow);
 }
 
 void FreeCashPanel::YoutubeSubscribe() {
