@@ -109,3 +109,57 @@ TEST_F(MenuTest, WatchedVideoPays100OnceAndClosesTheOffer) {
 
 }  // namespace
 }  // namespace menu_test
+
+namespace menu_test {
+namespace {
+
+// With the shipped settings no page has an address: the store buttons say so with the
+// try-again notice in other words (which gets its own words back for a missing video), and no
+// social page is offered, nor pays when its handler is reached some other way.
+TEST_F(MenuTest, ButtonsWithoutAnAddressSayTheyAreNotAvailable) {
+    Settings::reset();
+    const char* kTitle = "Canvas/TryAgainPanel/Box/Title";
+    const char* kHint = "Canvas/TryAgainPanel/Box/Hint";
+    start({{ProgressKeys::Veltrano_Bus_Total_Cash, 10}});
+    const std::string own_title = label(kTitle), own_hint = label(kHint);
+
+    struct Case {
+        const char* button;
+        std::vector<std::string> before;
+    } cases[] = {{"SplashPanel/MoreGames", {"SplashPanel"}},
+                 {"RateUsPanel/Box/Rate", {"SplashPanel", "RateUsPanel"}},
+                 {"RateUsPanel/Box/MoreGames", {"SplashPanel", "RateUsPanel"}}};
+    for (const Case& c : cases) {
+        show_only(c.before);
+        ASSERT_TRUE(click(std::string("Canvas/") + c.button)) << c.button;
+        run_seconds(0.45f);
+        EXPECT_TRUE(panel_open("TryAgainPanel")) << c.button;
+        EXPECT_EQ(label(kTitle), "NOT AVAILABLE") << c.button;
+        EXPECT_EQ(label(kHint), "This page is not available.") << c.button;
+        EXPECT_TRUE(host.opened.empty()) << c.button;
+    }
+
+    // No video ready: the same notice, in its own words.
+    show_only({"SplashPanel"});
+    sdk.rewarded_available = false;
+    click("Canvas/SplashPanel/WatchVideo");
+    EXPECT_TRUE(panel_open("TryAgainPanel"));
+    EXPECT_EQ(label(kTitle), own_title);
+    EXPECT_EQ(label(kHint), own_hint);
+
+    show_only({"SplashPanel", "FreeCashPanel"});
+    for (const Page& page : kPages) {
+        const std::string path = std::string("Canvas/FreeCashPanel/Box/") + page.button;
+        EXPECT_FALSE(interactable(path)) << page.button << " is offered without an address";
+        component_at<Button>(path)->interactable = true;
+        click(path);
+        EXPECT_EQ(coins(), 10) << page.button;
+        EXPECT_EQ(PrefStore::get_int(page.marker), 0) << page.button;
+    }
+    EXPECT_TRUE(host.opened.empty());
+    EXPECT_TRUE(panel_open("TryAgainPanel"));
+    EXPECT_EQ(label(kTitle), "NOT AVAILABLE");
+}
+
+}  // namespace
+}  // namespace menu_test
