@@ -6,6 +6,7 @@
 #include "menus/LevelScript.h"
 #include "menus/MenuTest.h"
 #include "menus/SelectLevelPanel.h"
+#include "menus/SplashPanel.h"
 
 namespace menu_test {
 namespace {
@@ -152,6 +153,26 @@ TEST_F(MenuTest, SplashVideoOfflineShowsTheNoticeAndOnlinePaysThroughTheAdManage
     sdk.rewarded_available = false;
     click("Canvas/SplashPanel/WatchVideo");
     EXPECT_TRUE(panel_open("TryAgainPanel")) << "no video: try again";
+}
+
+// The poster arrives before the rate check 0.5 s after the menus begin: the banner it hid
+// stays hidden while it is shown, and closing it does not bring the banner back.
+TEST_F(MenuTest, ThePosterKeepsTheTopBannerHiddenWhileItIsShown) {
+    start();
+    GoogleMobileAdsDemoScript& ads = *GoogleMobileAdsDemoScript::Instance();
+    ads.applinkURL = "https://127.0.0.1/other-game";
+    // What the poster's arrival does (the promotion download): hide the banner, show the poster.
+    ads.HideBanner_Top(false);
+    component_at<Animation>("Canvas/SplashPanel/Poster")->play("Open");
+    sdk.calls.clear();
+    run_seconds(1);
+    EXPECT_EQ(sdk.count("display_banner"), 0u) << "the rate check asked for the banner";
+    EXPECT_TRUE(ui().splashPanel->PosterShown());
+
+    click("Canvas/SplashPanel/Poster/Close");
+    run_seconds(1);
+    EXPECT_FALSE(ui().splashPanel->PosterShown());
+    EXPECT_EQ(sdk.count("display_banner"), 0u);
 }
 
 TEST_F(MenuTest, PosterTapOpensThePromotedAppAndClosesThePoster) {
