@@ -46,14 +46,11 @@ void FreeCashPanel::SocialBut() {
 
 std::string FreeCashPanel::page_address(size_t button) {
     const GameSettings& s = Settings::get();
-    switch (button) {
-        case 0: return checkPackageAppIsPresent(kFacebookApp) ? s.facebook_app_link : s.facebook_page;
-        case 1: return s.instagram_page;
-        case 2: return s.youtube_page;
-        case 3: return s.google_page;
-        case 4: return s.twitter_page;
-        default: return {};
-    }
+    if (button == 0)
+        return checkPackageAppIsPresent(kFacebookApp) ? s.facebook_app_link : s.facebook_page;
+    const std::string* pages[] = {&s.instagram_page, &s.youtube_page, &s.google_page,
+                                  &s.twitter_page};
+    return button - 1 < std::size(pages) ? *pages[button - 1] : std::string();
 }
 
 bool FreeCashPanel::checkPackageAppIsPresent(const std::string& package) {
