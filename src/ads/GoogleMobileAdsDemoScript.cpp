@@ -1,6 +1,7 @@
 #include "ads/GoogleMobileAdsDemoScript.h"
 
 #include "ads/AdHubs.h"
+#include "ads/PageNotice.h"
 #include "common/MyExtension.h"
 #include "platform/Application.h"
 #include "platform/Audio.h"
@@ -141,18 +142,28 @@ void GoogleMobileAdsDemoScript::Show_R() {
         sdk.show_rewarded_video();
         return;
     }
+    // The notice may last have said that a page is not available: it gets its own words back.
+    Behaviour* notice = nullptr;
     if (MenuAdHub* menu = AdHubs::menu())
-        MyExtension::Open(menu->tryAgainPanel());
+        notice = menu->tryAgainPanel();
     else if (PlayAdHub* play = AdHubs::play())
-        MyExtension::Open(play->tryAgain_Panel());
+        notice = play->tryAgain_Panel();
+    PageNotice::restore(notice);
+    MyExtension::Open(notice);
 }
 
 void GoogleMobileAdsDemoScript::LogEvent(const std::string&, const std::string&, const std::string&,
                                          long long) {}
 void GoogleMobileAdsDemoScript::LogScreen(const std::string&) {}
 
-void GoogleMobileAdsDemoScript::RateUs() { Os::host().open_url(applink()); }
-void GoogleMobileAdsDemoScript::MoreGames() { Os::host().open_url(Settings::get().developer_page); }
+void GoogleMobileAdsDemoScript::RateUs() { OpenPage(applink()); }
+void GoogleMobileAdsDemoScript::MoreGames() { OpenPage(Settings::get().developer_page); }
+
+void GoogleMobileAdsDemoScript::OpenPage(const std::string& url) {
+    // A page the settings give no address for is not there to open: the player is told so.
+    if (url.empty()) return PageNotice::show_unavailable();
+    Os::host().open_url(url);
+}
 
 // --- the freeze while a full-screen ad is up ---
 

@@ -47,6 +47,8 @@ public:
     void LogEvent(const std::string& eventname, const std::string& eventAction,
                   const std::string& eventLabel, long long value);
     void LogScreen(const std::string& eventname);
+    // Open this game's store page and the developer's page; with no address in the settings,
+    // the scene's notice says the page is not available.
     void RateUs();
     void MoreGames();
 
@@ -91,6 +93,7 @@ public:
 private:
     static Handle<GoogleMobileAdsDemoScript> instance_;
     void SubscribeEvents(AdMediator& sdk);
+    void OpenPage(const std::string& url);
     void FreezeGame();
     void UnfreezeGame();
     void PayReward();

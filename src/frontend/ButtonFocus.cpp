@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "frontend/AdOverlay.h"
 #include "platform/Input.h"
 #include "platform/Vehicle.h"
 
@@ -22,6 +23,21 @@ Move requested_move(bool arrows) {
     if (Input::key_down(Key::Left)) return Move::Left;
     if (Input::key_down(Key::Right)) return Move::Right;
     return Move::None;
+}
+
+// Takes this frame's keys and driving axes away from everything that reads input after this
+// system (the front end's key actions, the menus' back key, the play keys, the bus), so that
+// nothing under a full-screen ad acts on them. The window's own keys (statistics, fullscreen)
+// still work.
+void withhold_game_keys() {
+    InputState s = Input::state();
+    for (int k = 0; k < static_cast<int>(Key::Count); ++k) {
+        if (k == static_cast<int>(Key::F3) || k == static_cast<int>(Key::F11)) continue;
+        s.key[k] = s.key_down[k] = s.key_up[k] = false;
+    }
+    s.gas = s.brake = s.steer = 0;
+    s.has_analog = false;
+    Input::set_state(s);
 }
 
 // Reading order: rows from the top, then left to right; centres within 12 px share a row.
@@ -51,6 +67,15 @@ std::vector<ButtonFocus::Candidate> ButtonFocus::candidates() {
 }
 
 void ButtonFocus::poll_input() {
+    if (AdOverlay::visible()) {
+        // The ad covers the screen, for keys as for taps: Enter (a pad's A) presses its close
+        // button only, and no key reaches the game frozen beneath it.
+        focus.reset();
+        const bool press = Input::key_down(Key::Return);
+        withhold_game_keys();
+        if (press) AdOverlay::close();
+        return;
+    }
     const InputState& in = Input::state();
     if (!in.touches.empty() || in.mouse_down[0]) {
         focus.reset();

@@ -4,7 +4,10 @@
 // order, and Enter (or A) presses the focused button, through the same click as a tap. Only
 // buttons a tap could reach are candidates: those under another panel are not. While a player
 // vehicle is driving, the arrow keys steer and only Tab moves the focus. A touch or mouse press
-// hides the focus until the next navigation key.
+// hides the focus until the next navigation key. While a full-screen ad covers the screen the
+// keys reach only the ad, as taps do: Enter presses its close button, and every other key
+// (the back key among them) is held back from the game for that frame. Runs before the other
+// systems and behaviours that read keys.
 #include "engine/runtime/World.h"
 #include "frontend/UiLayout.h"
 #include "platform/Handle.h"

@@ -1,11 +1,14 @@
 #include "frontend/KeyActions.h"
 
+#include "frontend/AdOverlay.h"
 #include "platform/Input.h"
 #include "platform/Vehicle.h"
 
 namespace frontend {
 
 void KeyActions::poll_input() {
+    // Nothing beneath a full-screen ad is driven from the keys.
+    if (AdOverlay::visible()) return;
     // A play scene (its run state installed) takes R through its HUD's gear button, so that the
     // lever and the pause and run-ending panels have their say; elsewhere R shifts directly.
     if (VehiclePackage::run_state()) return;

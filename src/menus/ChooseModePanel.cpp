@@ -44,7 +44,7 @@ void ChooseModePanel::CloseChooseModeClick() {
     auto* ads = GoogleMobileAdsDemoScript::Instance();
     if (ads) ads->Show_I();
     Menu::set_showcase_rotation(true);
-    if (ads) ads->ShowBanner_Top();
+    Menu::show_top_banner();
 }
 
 void ChooseModePanel::OpenLevel() {

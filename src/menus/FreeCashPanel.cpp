@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ads/PageNotice.h"
 #include "menus/ChooseCarPanel.h"
 #include "menus/MenuSteps.h"
 #include "menus/NoticePanels.h"
@@ -36,9 +37,20 @@ void FreeCashPanel::declare_operations(OperationsOf<FreeCashPanel>& ops) {
 void FreeCashPanel::on_begin() { SocialBut(); }
 
 void FreeCashPanel::SocialBut() {
+    // A page the settings give no address for is not offered either: it could only pay for
+    // a visit that never happens.
     for (size_t i = 0; i < std::size(kMarkers) && i < socialButton.size(); ++i)
-        if (PrefStore::get_int(kMarkers[i]) == 1 && socialButton[i])
+        if ((PrefStore::get_int(kMarkers[i]) == 1 || page_address(i).empty()) && socialButton[i])
             socialButton[i]->interactable = false;
+}
+
+std::string FreeCashPanel::page_address(size_t button) {
+    const GameSettings& s = Settings::get();
+    if (button == 0)
+        return checkPackageAppIsPresent(kFacebookApp) ? s.facebook_app_link : s.facebook_page;
+    const std::string* pages[] = {&s.instagram_page, &s.youtube_page, &s.google_page,
+                                  &s.twitter_page};
+    return button - 1 < std::size(pages) ? *pages[button - 1] : std::string();
 }
 
 bool FreeCashPanel::checkPackageAppIsPresent(const std::string& package) {
@@ -61,38 +73,37 @@ void FreeCashPanel::pay_once(const char* marker) {
 void FreeCashPanel::FacebookLike() {
     Menu::click();
     if (Menu::offline()) return show_offline_notice();
-    const GameSettings& s = Settings::get();
-    Os::host().open_url(checkPackageAppIsPresent(kFacebookApp) ? s.facebook_app_link
-                                                               : s.facebook_page);
+    const std::string url = page_address(0);
+    if (url.empty()) return PageNotice::show_unavailable();
+    Os::host().open_url(url);
     Menu::click();
     if (Menu::offline()) return show_offline_notice();
     pay_once(ProgressKeys::FacebookLike);
 }
 
-void FreeCashPanel::visit_page(const std::string& url, const char* marker) {
+void FreeCashPanel::visit_page(size_t button, const char* marker) {
     Menu::click();
     if (Menu::offline()) return show_offline_notice();
+    const std::string url = page_address(button);
+    if (url.empty()) return PageNotice::show_unavailable();
     Os::host().open_url(url);
     pay_once(marker);
 }
 
-// Like every other page, Instagram pays only when the page can have been visited: offline it
-// shows the notice and pays nothing.
+// Instagram's button opens the page and pays at once: no click, and no network test, so it
+// pays offline too.
 void FreeCashPanel::InstagramFollow() {
-    visit_page(Settings::get().instagram_page, ProgressKeys::InstagramFollow);
+    const std::string url = page_address(1);
+    if (url.empty()) return PageNotice::show_unavailable();
+    Os::host().open_url(url);
+    pay_once(ProgressKeys::InstagramFollow);
 }
 
-void FreeCashPanel::YoutubeSubscribe() {
-    visit_page(Settings::get().youtube_page, ProgressKeys::YoutubeSubscribe);
-}
+void FreeCashPanel::YoutubeSubscribe() { visit_page(2, ProgressKeys::YoutubeSubscribe); }
 
-void FreeCashPanel::TwitterFollow() {
-    visit_page(Settings::get().twitter_page, ProgressKeys::TwitterFollow);
-}
+void FreeCashPanel::TwitterFollow() { visit_page(4, ProgressKeys::TwitterFollow); }
 
-void FreeCashPanel::Google_Follow() {
-    visit_page(Settings::get().google_page, ProgressKeys::Google_Follow);
-}
+void FreeCashPanel::Google_Follow() { visit_page(3, ProgressKeys::Google_Follow); }
 
 void FreeCashPanel::CloseFreeCashClick() {
     Menu::click();

@@ -15,7 +15,8 @@ public:
     std::vector<Ref<Button>> socialButton;
 
     void on_begin() override;  // SocialBut()
-    // Makes the button of every paid page non-interactable.
+    // Makes the button of every paid page, and of every page without an address,
+    // non-interactable.
     void SocialBut();
     // Whether an app with this package name is installed (the host's list; none on a desktop).
     bool checkPackageAppIsPresent(const std::string& package);
@@ -28,8 +29,12 @@ public:
     void CloseFreeCashClick();
 
 private:
+    // The address the button of this index opens (Facebook: the app's link when the app is
+    // installed); empty when the settings give none.
+    std::string page_address(size_t button);
     // Pays the page's coins and stores its marker, unless the marker says it was paid already.
     void pay_once(const char* marker);
-    // Click; offline, the notice; otherwise opens the page and pays once.
-    void visit_page(const std::string& url, const char* marker);
+    // Click; offline, the no-internet notice; without an address, the not-available notice;
+    // otherwise opens the page and pays once.
+    void visit_page(size_t button, const char* marker);
 };

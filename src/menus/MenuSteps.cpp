@@ -3,6 +3,7 @@
 #include "ads/GoogleMobileAdsDemoScript.h"
 #include "common/MyExtension.h"
 #include "menus/NoticePanels.h"
+#include "menus/SplashPanel.h"
 #include "menus/UiManager.h"
 #include "platform/Format.h"
 #include "platform/HostOs.h"
@@ -32,6 +33,12 @@ std::string coin_label(int amount) {
 }
 
 std::string grouped(int amount) { return Format::number(amount, "#,#"); }
+
+void show_top_banner() {
+    UiManager* m = ui();
+    if (m && m->splashPanel && m->splashPanel->PosterShown()) return;
+    if (auto* ads = GoogleMobileAdsDemoScript::Instance()) ads->ShowBanner_Top();
+}
 
 void set_showcase_rotation(bool on) {
     if (RotateCamera* cam = RotateCamera::instance.get()) cam->set_enabled(on);

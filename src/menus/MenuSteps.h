@@ -1,6 +1,7 @@
 #pragma once
 // Steps every menu handler shares: the click effect, opening and closing a panel of the menu
-// manager, the offline test, the coin-label format and the showcase rotation switch.
+// manager, the offline test, the coin-label format, the top banner and the showcase rotation
+// switch.
 #include <string>
 
 class Behaviour;
@@ -21,6 +22,9 @@ bool offline();
 std::string coin_label(int amount);
 // "#,#" as it stands: grouped thousands, and nothing at all for 0.
 std::string grouped(int amount);
+// Asks the ad manager for the top banner, unless the splash's promotion poster is shown: the
+// poster keeps the banner hidden while it is up.
+void show_top_banner();
 // Enables or disables the showcase camera's orbit (RotateCamera.instance), when there is one.
 void set_showcase_rotation(bool on);
 // Adds `amount` coins and returns the new total.

@@ -72,3 +72,7 @@ void SplashPanel::PosterClick() {
     if (auto* ads = GoogleMobileAdsDemoScript::Instance()) Os::host().open_url(ads->applinkURL);
     if (bg) bg->play("Close");
 }
+
+bool SplashPanel::PosterShown() const {
+    return bg && bg->current_clip() == "Open" && object().active_in_hierarchy();
+}

@@ -21,4 +21,7 @@ public:
     void OnExitClick();
     void ClosePoster();
     void PosterClick();
+
+    // The promotion poster is on the screen: opened, not closed since, on the open splash.
+    bool PosterShown() const;
 };

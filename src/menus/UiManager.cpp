@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ads/GoogleMobileAdsDemoScript.h"
 #include "common/BGSound.h"
 #include "common/MyExtension.h"
 #include "menus/ChooseCarPanel.h"
@@ -91,7 +90,7 @@ void UiManager::RateUSAlert() {
         Menu::open(rateUsPanel.get());
         PrefStore::set_int(ProgressKeys::RateClick, 0);
     }
-    if (auto* ads = GoogleMobileAdsDemoScript::Instance()) ads->ShowBanner_Top();
+    Menu::show_top_banner();
 }
 
 // --- the ad manager's view of the menu scene ---

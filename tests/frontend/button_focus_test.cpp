@@ -1,11 +1,13 @@
 // Keyboard and gamepad navigation of buttons: the first key shows the focus on the main button,
 // arrows and Tab move it between reachable buttons only, Enter presses the focused one, and a
-// tap hides it.
+// tap hides it. Under a full-screen ad the keys reach only the ad.
 #include <gtest/gtest.h>
 
 #include "UiScene.h"
 #include "engine/runtime/ScriptedInput.h"
+#include "frontend/AdOverlay.h"
 #include "frontend/ButtonFocus.h"
+#include "frontend/WindowAdPresenter.h"
 
 namespace {
 
@@ -75,6 +77,44 @@ TEST_F(ButtonFocusTest, ArrowsTabAndEnterReachOnlyButtonsATapCouldPress) {
     input.held.touches = {t};
     world.frame(1.0f / 60);
     EXPECT_EQ(frontend::ButtonFocus::focused(), nullptr);
+}
+
+// A rewarded video over the screen: no key reaches the buttons beneath, nor the game (the back
+// key among them); Enter presses the ad's close button, which closes it once it may be closed.
+TEST_F(ButtonFocusTest, UnderAFullScreenAdKeysReachOnlyTheAd) {
+    tap_key(Key::Down);
+    ASSERT_EQ(frontend::ButtonFocus::focused(), scene.play);
+    frontend::WindowAdPresenter presenter;
+    int closed = 0;
+    presenter.show_full_screen(engine::AdPresenter::Kind::RewardedVideo, 5, [&] { ++closed; });
+    world.frame(1.0f / 60);
+    EXPECT_EQ(frontend::ButtonFocus::focused(), nullptr) << "the ad takes the focus away";
+    for (Key k : {Key::Return, Key::Tab, Key::Down, Key::Right}) tap_key(k);
+    EXPECT_EQ(*scene.play_clicks + *left_clicks + *right_clicks, 0);
+    EXPECT_EQ(frontend::ButtonFocus::focused(), nullptr);
+    EXPECT_TRUE(frontend::AdOverlay::visible()) << "Enter before the countdown ends closes nothing";
+    EXPECT_EQ(closed, 0);
+
+    // Held keys are taken from the frame's input before the game reads it; the window's own
+    // keys are not.
+    input.held.key[static_cast<int>(Key::Escape)] = true;
+    input.held.key[static_cast<int>(Key::F3)] = true;
+    world.frame(1.0f / 60);
+    EXPECT_FALSE(Input::key(Key::Escape));
+    EXPECT_TRUE(Input::key(Key::F3));
+    input.held.key[static_cast<int>(Key::Escape)] = false;
+    input.held.key[static_cast<int>(Key::F3)] = false;
+
+    frontend::AdOverlay::set_seconds_left(0);
+    tap_key(Key::Return);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(frontend::AdOverlay::visible());
+    EXPECT_EQ(*scene.play_clicks, 0) << "the Enter that closed the ad pressed nothing else";
+
+    // The ad gone, the keys work again.
+    tap_key(Key::Down);
+    tap_key(Key::Return);
+    EXPECT_EQ(*scene.play_clicks, 1);
 }
 
 }  // namespace

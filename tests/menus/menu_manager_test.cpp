@@ -6,13 +6,14 @@
 #include "menus/LevelScript.h"
 #include "menus/MenuTest.h"
 #include "menus/SelectLevelPanel.h"
+#include "menus/SplashPanel.h"
 
 namespace menu_test {
 namespace {
 
 struct LevelLook {
     bool locked;
-    int stars;
+    std::string stars;  // each star image in order: '*' filled, '-' empty
     bool marker;
 };
 
@@ -28,9 +29,9 @@ class StarLevels : public MenuTest, public ::testing::WithParamInterface<StarCas
 protected:
     LevelLook look(int level) {
         LevelScript& l = *ui().selectLevelPanel->levelScript.at(level - 1);
-        LevelLook out{l.lockImg->enabled, 0, l.currentLevel->active_self()};
+        LevelLook out{l.lockImg->enabled, "", l.currentLevel->active_self()};
         EXPECT_NE(l.lockImg->enabled, l.unlockImg->enabled) << "level " << level;
-        for (auto& s : l.stars) out.stars += s->texture == l.starTexture[1] ? 1 : 0;
+        for (auto& s : l.stars) out.stars += s->texture == l.starTexture[1] ? '*' : '-';
         return out;
     }
 };
@@ -59,13 +60,18 @@ TEST_P(StarLevels, ShowStarsLocksAndTheMarker) {
 INSTANTIATE_TEST_SUITE_P(
     Menus, StarLevels,
     ::testing::Values(
-        StarCase{1, {}, {{1, {false, 0, true}}, {2, {true, 0, false}}, {45, {true, 0, false}}}},
+        StarCase{1, {},
+                 {{1, {false, "---", true}}, {2, {true, "---", false}}, {45, {true, "---", false}}}},
+        // Stars fill from the first image on.
         StarCase{5, {3, 2, 0, 1, 0, 3},
-                 {{1, {false, 3, false}}, {2, {false, 2, false}}, {3, {false, 0, false}},
-                  {4, {false, 1, false}}, {5, {false, 0, true}}, {6, {true, 0, false}},
-                  {45, {true, 0, false}}}},
+                 {{1, {false, "***", false}}, {2, {false, "**-", false}},
+                  {3, {false, "---", false}}, {4, {false, "*--", false}},
+                  {5, {false, "---", true}}, {6, {true, "---", false}},
+                  {45, {true, "---", false}}}},
         // After the last level has been won: everything unlocked, the marker on the last one.
-        StarCase{46, {1}, {{1, {false, 1, false}}, {30, {false, 0, false}}, {45, {false, 0, true}}}}));
+        StarCase{46, {1},
+                 {{1, {false, "*--", false}}, {30, {false, "---", false}},
+                  {45, {false, "---", true}}}}));
 
 TEST_F(MenuTest, RatePromptOpensHalfASecondAfterAHomeReturnAndOnlyOnce) {
     start({{ProgressKeys::RateClick, 1}});
@@ -151,6 +157,26 @@ TEST_F(MenuTest, SplashVideoOfflineShowsTheNoticeAndOnlinePaysThroughTheAdManage
     sdk.rewarded_available = false;
     click("Canvas/SplashPanel/WatchVideo");
     EXPECT_TRUE(panel_open("TryAgainPanel")) << "no video: try again";
+}
+
+// The poster arrives before the rate check 0.5 s after the menus begin: the banner it hid
+// stays hidden while it is shown, and closing it does not bring the banner back.
+TEST_F(MenuTest, ThePosterKeepsTheTopBannerHiddenWhileItIsShown) {
+    start();
+    GoogleMobileAdsDemoScript& ads = *GoogleMobileAdsDemoScript::Instance();
+    ads.applinkURL = "https://127.0.0.1/other-game";
+    // What the poster's arrival does (the promotion download): hide the banner, show the poster.
+    ads.HideBanner_Top(false);
+    component_at<Animation>("Canvas/SplashPanel/Poster")->play("Open");
+    sdk.calls.clear();
+    run_seconds(1);
+    EXPECT_EQ(sdk.count("display_banner"), 0u) << "the rate check asked for the banner";
+    EXPECT_TRUE(ui().splashPanel->PosterShown());
+
+    click("Canvas/SplashPanel/Poster/Close");
+    run_seconds(1);
+    EXPECT_FALSE(ui().splashPanel->PosterShown());
+    EXPECT_EQ(sdk.count("display_banner"), 0u);
 }
 
 TEST_F(MenuTest, PosterTapOpensThePromotedAppAndClosesThePoster) {

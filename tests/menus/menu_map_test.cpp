@@ -117,6 +117,23 @@ TEST_F(MenuTest, RunsStartThroughLoadingAndYesQuits) {
     EXPECT_TRUE(host.quit_asked);
 }
 
+// Level mode is stored the moment it is chosen, over an endless choice made before, and stays
+// stored when the player backs out of the level list; only a later endless choice changes it.
+TEST_F(MenuTest, LevelModeStoresModeZeroAtOnceAndKeepsIt) {
+    start({{ProgressKeys::Mode, 1}});
+    show_only({"ChooseModePanel"});
+    click("Canvas/ChooseModePanel/Box/LevelMode");
+    EXPECT_EQ(PrefStore::get_int(ProgressKeys::Mode), 0);
+    run_seconds(0.6f);
+    ASSERT_TRUE(panel_open("SelectLevelPanel"));
+    click("Canvas/SelectLevelPanel/Back");
+    run_seconds(0.6f);
+    ASSERT_TRUE(panel_open("ChooseModePanel"));
+    EXPECT_EQ(PrefStore::get_int(ProgressKeys::Mode), 0);
+    click("Canvas/ChooseModePanel/Box/EndlessMode");
+    EXPECT_EQ(PrefStore::get_int(ProgressKeys::Mode), 1);
+}
+
 TEST_F(MenuTest, LeavingTheModeChoiceAsksForAnInterstitialAndTheTopBanner) {
     start();
     show_only({"ChooseModePanel"});

@@ -14,6 +14,9 @@ protected:
 };
 
 TEST_F(RateAndReward, TheSecondWinAsksFirstAndEitherAnswerGoesOnWithTheWin) {
+    GameSettings s;
+    s.store_page = "https://127.0.0.1/store";
+    Settings::set(s);
     for (const char* answer : {"NoThanks", "RateNow"}) {
         start_level(1, 50, {{"LevelRate", 1}, {"RateYes", 0}, {"Veltrano_Bus_Total_Cash", 0}});
         win().GameWin();

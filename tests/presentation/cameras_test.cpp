@@ -34,14 +34,30 @@ struct CameraTest : ::testing::Test {
 
 constexpr float kDt = 1.0f / 60.0f;
 
+// Two rotations that turn a vector alike (q and -q are the same rotation).
+void expect_same_rotation(Quat got, Quat want, const char* what) {
+    EXPECT_NEAR(std::fabs(Quat::dot(got, want)), 1.0f, 1e-6f) << what;
+}
+
 TEST_F(CameraTest, ShowcaseOrbitsAtItsRateUntilAFingerMoves) {
     auto& cam = add<RotateCamera>("Pivot");
     EXPECT_EQ(RotateCamera::instance.get(), &cam);
     world.run_frames(1);
     const float yaw = cam.smoothedOrbitX;
+    const Quat turned = cam.transform().local_rotation();
     world.run_frames(1);
     EXPECT_NEAR(cam.smoothedOrbitX - yaw, cam.rotatespeed * kDt, 1e-5f);
     EXPECT_FLOAT_EQ(cam.smoothedOrbitY, 0);
+    // The camera itself eases towards the aimed rotation by 1.4 per second.
+    expect_same_rotation(cam.transform().local_rotation(),
+                         Quat::slerp(turned, cam.orbitRotation, kDt * 1.4f), "one frame's turn");
+
+    // Left alone it keeps turning about the vertical axis: after 20 s it looks well to the side
+    // (a positive yaw turns its forward towards +x) and neither up nor down.
+    world.run_frames(1200);
+    const Vec3 forward = cam.transform().local_rotation() * Vec3{0, 0, 1};
+    EXPECT_GT(forward.x, 0.5f);
+    EXPECT_NEAR(forward.y, 0, 1e-4f);
 
     // A resting finger and two fingers do not steer it: the orbit goes on.
     for (std::vector<Touch> t : {std::vector<Touch>{{0, {}, {30, 30}, TouchPhase::Stationary}},
@@ -67,12 +83,19 @@ TEST_F(CameraTest, ShowcaseOrbitsAtItsRateUntilAFingerMoves) {
     EXPECT_FLOAT_EQ(cam.smoothedOrbitY, cam.maxOrbitY);
     EXPECT_LE(cam.orbitY, cam.maxOrbitY);
 
+    // Held at the highest pitch for 10 s, the camera itself has tilted that far: its rotation
+    // is Euler (-pitch, yaw, 0), so its forward rises by the pitch.
+    const Vec3 tilted = cam.transform().local_rotation() * Vec3{0, 0, 1};
+    EXPECT_NEAR(tilted.y, std::sin(cam.maxOrbitY * kDegToRad), 1e-3f);
+
     // Disabled, it holds still and keeps its angles.
     touches({});
     cam.set_enabled(false);
     const float held = cam.smoothedOrbitX;
+    const Quat held_rotation = cam.transform().local_rotation();
     world.run_frames(10);
     EXPECT_FLOAT_EQ(cam.smoothedOrbitX, held);
+    expect_same_rotation(cam.transform().local_rotation(), held_rotation, "disabled");
 }
 
 TEST_F(CameraTest, DragListenerTurnsWithADecayingRateAndStopsListeningWhenDestroyed) {
