@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "app/SandboxKeys.h"
 #include "app/ScenarioRunner.h"
 #include "app/WindowModule.h"
+#include "app/WindowTitle.h"
 #include "engine/runtime/ScriptedInput.h"
 #include "engine/runtime/World.h"
 #include "frontend/Frontend.h"
@@ -34,16 +36,14 @@ public:
     WindowDriver(engine::World& world, frontend::Window& window, frontend::Frontend& fe,
                  frontend::SdlInput& input, const SandboxKeys& keys, bool fixed_step, bool pace)
         : world_(world), window_(window), fe_(fe), input_(input), keys_(keys), fixed_(fixed_step),
-          pace_(pace) {}
+          pace_(pace), shown_title_(SDL_GetWindowTitle(window.sdl())) {}
 
     bool step() override {
         if (Os::host().quit_requested()) return false;
         if (keys_.quit_requested()) return false;
-        if (keys_.paused() != shown_paused_) {
-            shown_paused_ = keys_.paused();
-            SDL_SetWindowTitle(window_.sdl(), shown_paused_ ? "Bus Stunt - paused (P goes on, "
-                                                              "Escape leaves)"
-                                                            : "Bus Stunt");
+        if (std::string title = window_title(keys_.paused()); title != shown_title_) {
+            shown_title_ = std::move(title);
+            SDL_SetWindowTitle(window_.sdl(), shown_title_.c_str());
         }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -83,11 +83,11 @@ private:
     frontend::Frontend& fe_;
     frontend::SdlInput& input_;
     const SandboxKeys& keys_;
-    bool shown_paused_ = false;
     bool fixed_;
     bool pace_;
     bool started_ = false;
     Clock::time_point last_;
+    std::string shown_title_;  // what the window's title says now
 };
 
 // The sound back end's update of each frame, run after the front end has presented the frame

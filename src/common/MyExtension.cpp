@@ -5,15 +5,18 @@
 
 namespace {
 // The panel's scene object, or null when the panel (or its object) has been destroyed.
-SceneObject* live_panel_object(Behaviour* panel) {
+SceneObject* live_panel_object(const Behaviour* panel) {
     if (!panel || panel->is_destroyed() || panel->object().is_destroyed()) return nullptr;
     return &panel->object();
 }
+constexpr const char* kClosingWait = "WaitTimeAnimation";
 }  // namespace
 
 void MyExtension::Open(Behaviour* panel) {
     SceneObject* obj = live_panel_object(panel);
     if (!obj) return;
+    // An earlier Close would otherwise still deactivate the panel when its wait ends.
+    panel->stop_sequence(kClosingWait);
     obj->set_active(true);
     if (auto* anim = obj->get_component<Animation>()) anim->play("Open");
 }
@@ -29,7 +32,12 @@ void MyExtension::Close(Behaviour* panel) {
         return;
     }
     anim->play("Close");
-    panel->start_sequence("WaitTimeAnimation", WaitTimeAnimation(anim));
+    panel->start_sequence(kClosingWait, WaitTimeAnimation(anim));
+}
+
+bool MyExtension::IsOpen(const Behaviour* panel) {
+    const SceneObject* obj = live_panel_object(panel);
+    return obj && obj->active_in_hierarchy() && panel->running_sequences(kClosingWait) == 0;
 }
 
 Sequence MyExtension::WaitTimeAnimation(Animation* anim) {

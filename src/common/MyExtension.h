@@ -43,13 +43,20 @@ class MyExtension {
 public:
     MyExtension() = delete;
 
-    // Makes the panel's object active and plays its "Open" clip. Does not cancel a close that is
-    // still pending: that earlier wait still deactivates the panel when it ends.
+    // Makes the panel's object active and plays its "Open" clip. A close still pending on the
+    // panel (its WaitTimeAnimation) is dropped, so a panel opened again within its closing clip
+    // stays open.
     static void Open(Behaviour* panel);
     // Plays the panel's "Close" clip and starts WaitTimeAnimation on the panel behaviour, which
     // deactivates the panel after its default clip's length of game time. On an inactive panel
     // it changes nothing: no clip is played and nothing is scheduled.
     static void Close(Behaviour* panel);
+    // Whether the panel is on screen and staying there: active, with no close pending.
+    static bool IsOpen(const Behaviour* panel);
+    template <class T>
+    static bool IsOpen(const Handle<T>& panel) {
+        return IsOpen(static_cast<const Behaviour*>(panel.get()));
+    }
     template <class T>
     static void Open(const Handle<T>& panel) {
         Open(static_cast<Behaviour*>(panel.get()));

@@ -54,4 +54,18 @@ void AskForVideo(bool earnCash, bool resumeTime) {
     }
 }
 
+bool NoticeOpen() {
+    const Game_Manager* gm = Game_Manager::instance.get();
+    return gm && (MyExtension::IsOpen(gm->noInternet_Panel) ||
+                  MyExtension::IsOpen(gm->tryAgain_Panel) || MyExtension::IsOpen(gm->congrats));
+}
+
+void CloseNotices() {
+    Game_Manager* gm = Game_Manager::instance.get();
+    if (!gm) return;
+    if (MyExtension::IsOpen(gm->noInternet_Panel)) MyExtension::Close(gm->noInternet_Panel);
+    if (MyExtension::IsOpen(gm->tryAgain_Panel)) MyExtension::Close(gm->tryAgain_Panel);
+    if (MyExtension::IsOpen(gm->congrats)) MyExtension::Close(gm->congrats);
+}
+
 }  // namespace InPlay

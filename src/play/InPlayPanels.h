@@ -1,7 +1,7 @@
 #pragma once
 // Steps every in-play panel shares: the click sound that starts each button handler, the
-// leave-run steps run before another scene is loaded, the way home to the menus, and asking for
-// a rewarded video (or the no-internet notice).
+// leave-run steps run before another scene is loaded, the way home to the menus, asking for
+// a rewarded video (or the no-internet notice), and the notices' place among the panels.
 namespace InPlay {
 
 // Plays the audio holder's button click; nothing when there is no holder.
@@ -20,5 +20,10 @@ void GoHome();
 // manager's reward routes are set and a rewarded video is asked for (skipped when there is no
 // ad manager).
 void AskForVideo(bool earnCash, bool resumeTime);
+
+// Whether one of the play scene's notices (no internet, try again, congrats) is open.
+bool NoticeOpen();
+// Closes the notices that are open, for a panel that is to be the only one on screen.
+void CloseNotices();
 
 }  // namespace InPlay

@@ -1,6 +1,7 @@
 #pragma once
 // The in-play notices: no internet for a video, no video ready yet, and the congratulation when
-// a crashed run goes on after a video. Each only closes; the panel beneath stays as it was.
+// a crashed run goes on after a video. Each only closes; the panel beneath stays as it was. A
+// panel that ends the run closes them (InPlay::CloseNotices), and no key pauses under them.
 #include "platform/Behaviour.h"
 #include "platform/Ref.h"
 #include "platform/Ui.h"

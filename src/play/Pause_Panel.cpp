@@ -17,16 +17,33 @@ void Pause_Panel::declare_operations(OperationsOf<Pause_Panel>& ops) {
         .operation("ClickSound", &Pause_Panel::ClickSound);
 }
 
-void Pause_Panel::ResumeClick() {
-    ClickSound();
-    // A resume within the first second drops the pause button's pending stop of time, so time
-    // never stops with this panel closed.
+namespace {
+// The pause button's stop of time, asked for 1 s after the press.
+void drop_pending_stop() {
     if (Game_Manager* gm = Game_Manager::instance.get())
         if (Controls_Panel* hud = gm->controls_Panel.get()) hud->cancel_invoke("PauseGame");
-    Time::set_time_scale(1);
+}
+}  // namespace
+
+void Pause_Panel::ResumeClick() {
+    ClickSound();
     AudioSettings::set_listener_volume(1);
+    EndPause();
+}
+
+void Pause_Panel::GiveWay() {
+    if (MyExtension::IsOpen(this)) EndPause();
+}
+
+void Pause_Panel::EndPause() {
+    // A resume within the first second drops the pending stop, so time never stops with this
+    // panel closed; time runs before the close, whose clip and wait follow game time.
+    drop_pending_stop();
+    Time::set_time_scale(1);
     MyExtension::Close(this);
 }
+
+void Pause_Panel::on_disable() { drop_pending_stop(); }
 
 void Pause_Panel::RestartClick() {
     ClickSound();

@@ -1,8 +1,9 @@
 #pragma once
-// The keyboard's way to the HUD's pause: P presses the pause button; Escape, the back key,
-// presses it too, or the pause panel's resume button while that panel is open. A press goes
-// through the button, so a hidden HUD or a closed panel takes none; while no run is in progress
-// (a run-ending or win panel is up) neither key pauses.
+// The keyboard's way to the HUD's pause: P (a pad's Start) and Escape (the back key, a pad's B)
+// both toggle it: they press the pause button, or the pause panel's resume button while that
+// panel is open. A press goes through the button, so a hidden HUD or a closed panel takes none;
+// while no run is in progress (a run-ending or win panel is up) or a notice is open over the
+// run, neither key pauses: the panel or notice on top has the screen.
 #include "platform/Behaviour.h"
 #include "platform/Ref.h"
 #include "platform/Ui.h"

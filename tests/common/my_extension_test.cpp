@@ -97,17 +97,27 @@ TEST_F(PanelFixture, CloseAtTimeScaleZeroCompletesOnlyOnceTimeRunsAgain) {
     EXPECT_FALSE(obj->active_self());
 }
 
-TEST_F(PanelFixture, ReopeningDuringACloseStillClosesWhenThatWaitEnds) {
+// Opening a panel again while its closing clip plays drops the pending close, so the panel stays
+// open; a later Close then waits its own full default clip's length.
+TEST_F(PanelFixture, ReopeningDuringACloseKeepsThePanelOpen) {
     build(1.0f, 0.5f, true);
     MyExtension::Close(panel);
+    EXPECT_FALSE(MyExtension::IsOpen(panel)) << "closing";
     world.run_frames(30);
     MyExtension::Open(panel);
     EXPECT_TRUE(obj->active_self());
     EXPECT_TRUE(anim->is_playing("Open"));
-    world.run_frames(29);
+    EXPECT_EQ(pending_closes(), 0u);
+    EXPECT_TRUE(MyExtension::IsOpen(panel));
+    world.run_frames(5 * kFramesPerSecond);
+    EXPECT_TRUE(obj->active_self()) << "the earlier close fell due";
+
+    MyExtension::Close(panel);
+    world.run_frames(kFramesPerSecond - 1);
     EXPECT_TRUE(obj->active_self());
     world.run_frames(1);
     EXPECT_FALSE(obj->active_self());
+    EXPECT_FALSE(MyExtension::IsOpen(panel));
 }
 
 TEST_F(PanelFixture, CloseOnAnInactivePanelSchedulesNothing) {

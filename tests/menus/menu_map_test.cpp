@@ -2,6 +2,7 @@
 // waits, and plays the click where the map's panels do.
 #include <gmock/gmock.h>
 
+#include "engine/runtime/ScriptedInput.h"
 #include "menus/MenuTest.h"
 #include "presentation/RotateCamera.h"
 
@@ -89,6 +90,53 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenuMap, ::testing::ValuesIn(kMap), row_name);
+
+// A panel opened again while its closing clip (0.25 s) still plays stays open: going back and
+// forth between two panels quickly never leaves the menus with no panel.
+TEST_F(MenuTest, APanelReopenedWithinItsClosingClipStaysOpen) {
+    struct Quick {
+        const char* first;
+        const char* second;  // pressed 0.1 s after `first`, on the panel it opened
+        Panels open;
+    };
+    const Quick cases[] = {
+        {"ChooseCarPanel/Back", "SplashPanel/Play", {"ChooseCarPanel"}},
+        {"SplashPanel/Play", "ChooseCarPanel/Back", {"SplashPanel"}},
+        {"ChooseCarPanel/Play", "ChooseModePanel/Box/Back", {"ChooseCarPanel"}},
+        {"ChooseModePanel/Box/Back", "ChooseCarPanel/Play", {"ChooseModePanel"}},
+    };
+    for (const Quick& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        start();
+        show_only({std::string(c.first).substr(0, std::string(c.first).find('/'))});
+        ASSERT_TRUE(click("Canvas/" + std::string(c.first)));
+        run_seconds(0.1f);
+        ASSERT_TRUE(click("Canvas/" + std::string(c.second)));
+        run_seconds(1);
+        EXPECT_THAT(open_panels(), ::testing::ElementsAreArray(c.open));
+    }
+}
+
+// The garage's Back and then the splash's Play within the closing clip: the garage stays, and
+// its Back still leads to the splash, where the back key asks to quit.
+TEST_F(MenuTest, BackAndPlayWithinTheClosingClipLeaveTheMenusUsable) {
+    engine::ScriptedInput keys;
+    world.set_input_source(&keys);
+    start();
+    show_only({"ChooseCarPanel"});
+    ASSERT_TRUE(click("Canvas/ChooseCarPanel/Back"));
+    run_seconds(0.1f);
+    ASSERT_TRUE(click("Canvas/SplashPanel/Play"));
+    run_seconds(2);
+    ASSERT_TRUE(panel_open("ChooseCarPanel"));
+    ASSERT_TRUE(click("Canvas/ChooseCarPanel/Back"));
+    run_seconds(0.5f);
+    keys.press(Key::Escape);
+    step(2);
+    keys.release(Key::Escape);
+    EXPECT_TRUE(panel_open("ExitPanel"));
+    world.set_input_source(nullptr);
+}
 
 // The handlers that leave the menus, or end the program, instead of changing panels.
 TEST_F(MenuTest, RunsStartThroughLoadingAndYesQuits) {

@@ -1,5 +1,8 @@
 // The crash, time-up and fuel-over panels on the real "PlayArea": how each ends the run, its
 // resume by a rewarded video through the ad manager's routes, and Retry and Home.
+#include <string>
+#include <vector>
+
 #include "play/PanelRun.h"
 
 namespace {
@@ -20,7 +23,25 @@ protected:
     const std::string video_button(const std::string& panel) const {
         return "Canvas/" + panel + "/Window/WatchVideo";
     }
+    // The in-play panels on screen, in the canvas's order.
+    std::vector<std::string> open_panels() const {
+        std::vector<std::string> out;
+        for (const char* name : {"Pause_Panel", "LevelComplete_Panel", "Crashed_Panel",
+                                 "FuelOver_Panel", "TimeUp_Panel", "RateUs_Panel",
+                                 "NoInternet_Panel", "TryAgain_Panel", "Congrats"})
+            if (open(name)) out.push_back(name);
+        return out;
+    }
+    // A crash video watched: the crash panel closes and the congratulation opens.
+    void crash_and_resume() {
+        crash().BusCrashed();
+        run_seconds(0.3f);
+        watch_video(video_button("Crashed_Panel"));
+        ASSERT_TRUE(open("Congrats"));
+    }
 };
+
+using Panels = std::vector<std::string>;
 
 TEST_F(RunEnding, WithThreeFreeRespawnsTheFourthFallOpensTheCrashPanel) {
     sdk.interstitial_ready = true;
@@ -179,6 +200,74 @@ TEST_F(RunEnding, RetryAndHomeLeaveFromEachPanel) {
             EXPECT_EQ(PrefStore::get_int("Level"), c.endless ? 0 : 3);
             EXPECT_EQ(PrefStore::get_int("Mode"), c.endless ? 1 : 0);
         }
+    }
+}
+
+// The pause pressed in the last moments of a run, its stop of time still pending, when a panel
+// ends the run: the panel takes the pause over (the pause panel closes and time does not stop),
+// so after the video the run goes on with no pause panel and with the driving controls shown.
+TEST_F(RunEnding, APausePressedAsTheRunEndsGivesWayToThePanel) {
+    struct Case {
+        const char* panel;
+        bool endless;
+    } cases[] = {{"TimeUp_Panel", false}, {"FuelOver_Panel", true}, {"Crashed_Panel", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        const std::string panel = c.panel;
+        if (c.endless)
+            start_endless();
+        else
+            start_level(1, 50);
+        hud().timerCounter = panel == "Crashed_Panel" ? 300.0f : 0.5f;
+        ASSERT_TRUE(click("Canvas/HUD/PauseButton"));
+        run_seconds(0.3f);
+        if (panel == "Crashed_Panel") crash().BusCrashed();
+        for (int i = 0; i < 60 && !open(panel); ++i) step();
+        ASSERT_TRUE(open(panel));
+        run_seconds(1.5f);  // past the pause button's stop, had it been left pending
+        EXPECT_EQ(open_panels(), Panels{panel});
+        EXPECT_EQ(Time::time_scale(), 1.0f);
+        EXPECT_TRUE(body().is_frozen());
+        EXPECT_EQ(AudioSettings::listener_volume(), 0.0f);
+
+        watch_video(video_button(panel));
+        run_seconds(2);
+        EXPECT_FALSE(gm().gameOver);
+        EXPECT_FALSE(open("Pause_Panel"));
+        EXPECT_EQ(Time::time_scale(), 1.0f);
+        EXPECT_EQ(AudioSettings::listener_volume(), 1.0f);
+        EXPECT_TRUE(VehicleSettings::instance().mobile_controls_shown);
+    }
+}
+
+// A run ends with one panel on screen: a notice over the run closes when a panel ends it, and
+// an end while another panel has already ended the run is refused.
+TEST_F(RunEnding, ARunEndsWithOnePanelOnScreen) {
+    enum class Before { Congrats, CongratsInTheCrashPanelsClose, TimeUp };
+    struct Case {
+        const char* name;
+        Before before;  // what is on screen when the bus crashes
+        Panels after;
+    } cases[] = {
+        {"the congratulation after a crash video", Before::Congrats, {"Crashed_Panel"}},
+        {"the congratulation, within the crash panel's closing clip",
+         Before::CongratsInTheCrashPanelsClose, {"Crashed_Panel"}},
+        {"the time-up panel", Before::TimeUp, {"TimeUp_Panel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_level(1, 360);
+        if (c.before == Before::TimeUp) {
+            hud().timerCounter = 0.001f;
+            step();
+        } else {
+            crash_and_resume();
+            run_seconds(c.before == Before::Congrats ? 1.0f : 0.1f);
+        }
+        crash().BusCrashed();
+        run_seconds(1);
+        EXPECT_EQ(open_panels(), c.after);
+        EXPECT_TRUE(gm().gameOver);
     }
 }
 
