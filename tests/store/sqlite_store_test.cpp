@@ -81,8 +81,6 @@ TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
         {"Tenth", true, 0, 0.1f},
         {"Tiny", true, 0, std::numeric_limits<float>::denorm_min()},
         {"Huge", true, 0, -std::numeric_limits<float>::max()},
-        {"Infinite", true, 0, std::numeric_limits<float>::infinity()},
-        {"NotANumber", true, 0, std::numeric_limits<float>::quiet_NaN()},
         // Keys go through bound parameters, so any text is just a key.
         {"it's\"; DROP TABLE prefs; --", false, 77, 0},
         {"Straße \xE2\x80\xAF 車", true, 0, 2.0f},
@@ -98,8 +96,14 @@ TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
             PrefStore::set_int(v.key, v.i);
     }
     PrefStore::set_int("Changes", 8);  // a later frame changes the kind
+    // Kept in the file as they are, though they read as 0 (below).
+    PrefStore::set_float("Infinite", std::numeric_limits<float>::infinity());
+    PrefStore::set_float("NotANumber", std::numeric_limits<float>::quiet_NaN());
     PrefStore::commit();
     close();
+    EXPECT_EQ(query(prefs_file(), "SELECT float_value IS NULL FROM prefs WHERE key = 'NotANumber'"),
+              "1");
+    EXPECT_EQ(query(prefs_file(), "SELECT float_value FROM prefs WHERE key = 'Infinite'"), "Inf");
 
     EXPECT_EQ(query(prefs_file(), "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(query(prefs_file(), "SELECT group_concat(name) FROM sqlite_master"
@@ -119,6 +123,9 @@ TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
     LogCapture log;
     EXPECT_EQ(PrefStore::get_int("Changes"), 8);
     EXPECT_EQ(log.count(LogLevel::Warning), 0u);  // stored as an int again
+    EXPECT_EQ(PrefStore::get_float("Infinite"), 0.0f);
+    EXPECT_EQ(PrefStore::get_float("NotANumber"), 0.0f);
+    EXPECT_EQ(log.count(LogLevel::Warning), 2u);
     EXPECT_EQ(PrefStore::get_int("NeverWritten"), 0);
     EXPECT_EQ(PrefStore::get_float("NeverWritten"), 0.0f);
 }
