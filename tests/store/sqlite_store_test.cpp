@@ -261,6 +261,90 @@ TEST_F(SqliteStoreTest, CorruptFileIsMovedAsideAndAFreshStoreStarted) {
     }
 }
 
+// Rows this store would not have written (a hand edit, another tool): each good row is kept,
+// a bad one is repaired when its value still says a number and dropped otherwise, with a
+// warning; the file is not moved aside.
+TEST_F(SqliteStoreTest, RowsOfTheWrongShapeAreRepairedOrDroppedAndTheRestKept) {
+    open();
+    PrefStore::set_int("Veltrano_Bus_Total_Cash", 1500);
+    PrefStore::set_float("Veltrano_Bus_Total_Distance", 12.5f);
+    PrefStore::set_int("Map_Unlock", 7);
+    close();
+    struct Bad {
+        const char* values;  // (key, kind, int_value, float_value)
+        const char* key;
+        bool kept;
+        int32_t reads;
+    } bad[] = {
+        {"('RealInInt', 0, 2.75, 0)", "RealInInt", true, 2},
+        {"('NegRealInInt', 0, -2.75, 0)", "NegRealInInt", true, -2},
+        {"('BigInt', 0, 5000000000, 0)", "BigInt", true, std::numeric_limits<int32_t>::max()},
+        {"('TextInInt', 0, 'lots', 0)", "TextInInt", false, 0},
+        {"('BlobInInt', 0, x'00ff', 0)", "BlobInInt", false, 0},
+        {"('TextInFloat', 1, 0, 'far')", "TextInFloat", false, 0},
+        {"('KindTwo', 2, 7, 0)", "KindTwo", false, 0},
+        {"('KindText', 'int', 7, 0)", "KindText", false, 0},
+        {"(x'4b6579', 0, 9, 0)", "Key", false, 0},  // a key that is not text
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(prefs_file().c_str(), &db), SQLITE_OK);
+    for (const Bad& b : bad) {
+        const std::string sql = std::string("INSERT INTO prefs VALUES ") + b.values;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES ('Line\nBreak', 5, 0, 0)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    LogCapture log;
+    open();
+    EXPECT_TRUE(PrefStore::persistent());
+    EXPECT_TRUE(files_starting_with(dir.path(), "prefs.sqlite.").empty()) << "nothing moved aside";
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 1500);
+    EXPECT_EQ(PrefStore::get_float("Veltrano_Bus_Total_Distance"), 12.5f);
+    EXPECT_EQ(PrefStore::get_int("Map_Unlock"), 7);
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.values);
+        EXPECT_EQ(PrefStore::has_key(b.key), b.kept);
+        EXPECT_EQ(PrefStore::get_int(b.key), b.reads);
+    }
+    // Ten bad rows: the first five say what is wrong, one line counts the others.
+    EXPECT_EQ(log.count(LogLevel::Warning), 6u);
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    EXPECT_TRUE(log.contains("\"RealInInt\" holds the real number 2.75 as an integer; it reads as 2"));
+    EXPECT_TRUE(log.contains("5 more rows"));
+
+    // A repaired key that the game writes again is whole in the file from then on.
+    PrefStore::set_int("RealInInt", 3);
+    close();
+    log.clear();
+    open();
+    EXPECT_EQ(PrefStore::get_int("RealInInt"), 3);
+    EXPECT_FALSE(log.contains("\"RealInInt\""));
+}
+
+TEST_F(SqliteStoreTest, AKeyInAMessageIsShortAndEscaped) {
+    open();
+    close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(prefs_file().c_str(), &db), SQLITE_OK);
+    const std::string long_key = "Bell\x07" + std::string(500, 'k');
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO prefs VALUES (?1, 9, 0, 0)", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, long_key.data(), static_cast<int>(long_key.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    LogCapture log;
+    open();
+    ASSERT_EQ(log.lines().size(), 1u) << log.lines().front().text;
+    const std::string& line = log.lines()[0].text;
+    EXPECT_NE(line.find("\"Bell\\x07kkk"), std::string::npos) << line;
+    EXPECT_NE(line.find("(505 bytes)"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 300u);
+}
+
 TEST_F(SqliteStoreTest, UnusableDirectoryFallsBackToMemoryWithAnError) {
     // Made impossible by the file system itself, so it holds for root too.
     fs::path regular_file = dir.path() / "not_a_dir";
