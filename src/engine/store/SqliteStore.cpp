@@ -38,6 +38,20 @@ struct Failure {
     std::string message;
 };
 
+// Why a file that cannot be used for saving refuses, in a few words for the player.
+std::string reason_of(int code) {
+    switch (code & 0xff) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return "the saved progress is read-only";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return "another program holds the saved progress locked";
+        case SQLITE_FULL: return "the disk is full";
+        case SQLITE_IOERR: return "the disk cannot be written";
+        default: return "the saved progress cannot be written";
+    }
+}
+
 Failure failure(sqlite3* db, int code, const std::string& doing) {
     return {code, doing + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code))};
 }
@@ -248,6 +262,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     auto give_up = [&](const Failure& f) {
         result.status = is_corruption(f.code) ? OpenStatus::Corrupt : OpenStatus::Unavailable;
         result.message = f.message;
+        result.reason = reason_of(f.code);
         sqlite3_close_v2(db);
         return std::move(result);
     };
@@ -290,6 +305,11 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     // In WAL mode NORMAL keeps every committed transaction across a killed process; only a power
     // loss can drop the last ones, and never corrupts the file.
     if (!exec(db, "PRAGMA synchronous=NORMAL", f)) return give_up(f);
+    // Whether this run can save at all: another program holding the write lock for longer than
+    // the wait above would refuse the changes of every frame. Taking the lock and letting it go
+    // again writes nothing.
+    if (!exec(db, "BEGIN IMMEDIATE", f)) return give_up(f);
+    if (!exec(db, "COMMIT", f)) return give_up(f);
 
     // A frame's commit must not stall the game: a held lock refuses the batch at once, and the
     // changes are offered again with the next frame's.
@@ -301,6 +321,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     if (!store->prepare_statements(error)) {
         result.status = OpenStatus::Unavailable;
         result.message = error;
+        result.reason = reason_of(SQLITE_ERROR);
         return result;
     }
     // Said once the file is known to be usable: a file that is then moved aside or only read

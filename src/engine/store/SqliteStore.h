@@ -22,6 +22,7 @@ public:
         std::unique_ptr<SqliteStore> store;  // set only when status is Ok
         OpenStatus status = OpenStatus::Unavailable;
         std::string message;  // what went wrong, for the log
+        std::string reason;   // the same in a few words for the player ("the disk is full")
     };
 
     // Opens the file, creating it if missing, then checks it with a quick integrity check and a
