@@ -206,7 +206,8 @@ int run_game(const Options& o) {
     PrefStore::use_backend(std::move(store.backend));
     if (!not_saved.empty() && o.headless) {
         // Nothing would tell what a headless run won or bought was never saved: it does not run.
-        std::fprintf(stderr, "bus_stunt: progress cannot be saved in %s (%s); the run does not start\n",
+        std::fprintf(stderr,
+                     "bus_stunt: progress cannot be saved in %s (%s); the run does not start\n",
                      data_dir.c_str(), not_saved.c_str());
         PrefStore::shutdown();
         return kExitFailed;

@@ -9,7 +9,7 @@
 namespace app {
 
 class StoreNotice : public Behaviour {
-public:
+  public:
     static constexpr const char* kObjectName = "StoreNotice";
     std::string text;
     void on_gui() override;

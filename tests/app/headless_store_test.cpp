@@ -109,7 +109,8 @@ class StoreFolder : public ::testing::Test {
         std::string coins = "<none>";
         sqlite3_open_v2((dir / kPrefsFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT int_value FROM prefs WHERE key = 'Veltrano_Bus_Total_Cash'",
+        if (sqlite3_prepare_v2(db,
+                               "SELECT int_value FROM prefs WHERE key = 'Veltrano_Bus_Total_Cash'",
                                -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW)
             coins = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -144,9 +145,10 @@ TEST_F(StoreFolder, AHeadlessRunThatCannotSaveDoesNotStart) {
     std::string out;
     EXPECT_EQ(run("", "--headless --level 1 --autopilot", out), 1) << out;
     EXPECT_EQ(out.find("result="), std::string::npos) << "no win that was never saved:\n" << out;
-    EXPECT_NE(out.find("bus_stunt: progress cannot be saved in " + dir.string() +
-                       " (another program holds the saved progress locked); the run does not start"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("bus_stunt: progress cannot be saved in " + dir.string() +
+                 " (another program holds the saved progress locked); the run does not start"),
+        std::string::npos)
         << out;
 }
 
@@ -175,7 +177,8 @@ TEST_F(StoreFolder, AWindowRunThatCannotSaveSaysSoOnScreenAndEndsWithStatus1) {
     EXPECT_EQ(stored_coins(), "250");
 
     // Saved again, the same writes end well, and are kept.
-    const std::string saves = script("saves.txt", "set int Veltrano_Bus_Total_Cash 900\nframes 1\n");
+    const std::string saves =
+        script("saves.txt", "set int Veltrano_Bus_Total_Cash 900\nframes 1\n");
     EXPECT_EQ(run("SDL_VIDEODRIVER=offscreen", "--script " + saves, out), 0) << out;
     EXPECT_EQ(out.find("not saved"), std::string::npos) << out;
     EXPECT_EQ(stored_coins(), "900");

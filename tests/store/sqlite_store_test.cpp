@@ -312,7 +312,8 @@ TEST_F(SqliteStoreTest, RowsOfTheWrongShapeAreRepairedOrDroppedAndTheRestKept) {
     // Ten bad rows: the first five say what is wrong, one line counts the others.
     EXPECT_EQ(log.count(LogLevel::Warning), 6u);
     EXPECT_EQ(log.count(LogLevel::Error), 0u);
-    EXPECT_TRUE(log.contains("\"RealInInt\" holds the real number 2.75 as an integer; it reads as 2"));
+    EXPECT_TRUE(
+        log.contains("\"RealInInt\" holds the real number 2.75 as an integer; it reads as 2"));
     EXPECT_TRUE(log.contains("5 more rows"));
 
     // A repaired key that the game writes again is whole in the file from then on.
@@ -360,7 +361,9 @@ TEST_F(SqliteStoreTest, UnusableDirectoryFallsBackToMemoryWithAnError) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        PrefStore::use_backend(open_store(c.data_dir.string()));
+        OpenedStore opened = open_data_store(c.data_dir.string());
+        EXPECT_FALSE(opened.not_saved.empty());
+        PrefStore::use_backend(std::move(opened.backend));
         EXPECT_FALSE(PrefStore::persistent());
         EXPECT_EQ(log.count(LogLevel::Error), 1u);
         EXPECT_TRUE(log.contains("progress will not be kept"));
@@ -441,8 +444,10 @@ TEST_F(SqliteStoreTest, ReadOnlyFolderStillShowsTheSavedProgress) {
     // Each bit of the status is one expectation the child found broken.
     int broken = run_unprivileged([&] {
         LogCapture log;
-        open();
-        int bits = 0;
+        OpenedStore opened = open_data_store(dir.str());
+        const bool told = opened.not_saved == "the data folder is read-only";
+        PrefStore::use_backend(std::move(opened.backend));
+        int bits = told ? 0 : 32;
         if (PrefStore::get_int("Veltrano_Bus_Total_Cash") != 1500) bits |= 1;
         if (PrefStore::get_float("Veltrano_Bus_Total_Distance") != 12.5f) bits |= 2;
         if (log.count(LogLevel::Warning) + log.count(LogLevel::Error) != 1 ||
@@ -482,6 +487,67 @@ class LockHolder {
     sqlite3* db_ = nullptr;
     bool locked_ = false;
 };
+
+// A lock that another program holds when the store opens: the saved progress is read, and the
+// caller is told in the player's words that this run's changes are not kept.
+TEST_F(SqliteStoreTest, ALockHeldAtTheStartLeavesTheProgressReadButNotSaved) {
+    open();
+    PrefStore::set_int("Veltrano_Bus_Total_Cash", 250);
+    close();
+    LockHolder other(prefs_file());
+    ASSERT_TRUE(other.locked());
+    LogCapture log;
+    OpenedStore opened = open_data_store(dir.str());
+    EXPECT_FALSE(opened.in_use);
+    EXPECT_EQ(opened.not_saved, "another program holds the saved progress locked");
+    EXPECT_FALSE(opened.backend->persistent());
+    PrefStore::use_backend(std::move(opened.backend));
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 250);
+    EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.contains("will not be kept"));
+
+    // A store that saves says nothing of the kind.
+    PrefStore::reset_in_memory();
+    other.release();
+    OpenedStore fine = open_data_store(dir.str());
+    EXPECT_TRUE(fine.not_saved.empty()) << fine.not_saved;
+    EXPECT_TRUE(fine.backend->persistent());
+}
+
+// Something other than a file where the store's write-ahead log or shared index belongs would
+// keep SQLite from opening the store at all; it is moved aside and the store saves as before.
+TEST_F(SqliteStoreTest, SomethingElseInTheLogsPlaceIsMovedAsideAndTheStoreSaves) {
+    struct Case {
+        const char* suffix;
+        void (*make)(const fs::path& p);
+    } cases[] = {
+        {"-wal", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+        {"-shm", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        TempDir d;
+        PrefStore::use_backend(open_store(d.str()));
+        PrefStore::set_int("Veltrano_Bus_Total_Cash", 250);
+        PrefStore::shutdown();
+        c.make(d.path() / (std::string(kPrefsFileName) + c.suffix));
+        LogCapture log;
+        OpenedStore opened = open_data_store(d.str());
+        EXPECT_TRUE(opened.not_saved.empty()) << opened.not_saved;
+        PrefStore::use_backend(std::move(opened.backend));
+        EXPECT_TRUE(PrefStore::persistent());
+        EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 250);
+        EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 1u);
+        EXPECT_EQ(files_starting_with(d.path(), std::string(kPrefsFileName) + c.suffix + ".moved-")
+                      .size(),
+                  1u);
+        PrefStore::set_int("Veltrano_Bus_Total_Cash", 300);
+        PrefStore::shutdown();
+        PrefStore::use_backend(open_store(d.str()));
+        EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 300);
+        PrefStore::reset_in_memory();
+    }
+}
 
 TEST_F(SqliteStoreTest, HeldLockRefusesAFrameAtOnceAndTheWritesLandLater) {
     open();

@@ -10,7 +10,7 @@
 inline constexpr const char* kLockFileName = "prefs.lock";
 
 class DataDirLock {
-public:
+  public:
     enum class Result {
         Held,         // this process holds the lock now
         InUse,        // another process holds it
@@ -30,6 +30,6 @@ public:
     bool held() const { return fd_ >= 0; }
     void release();
 
-private:
+  private:
     int fd_ = -1;
 };

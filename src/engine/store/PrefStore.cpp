@@ -71,7 +71,8 @@ float finite_or_zero(const std::string& key, float f) {
     if (std::isfinite(f)) return f;
     State& s = state();
     if (s.not_finite_warned.insert(key).second)
-        Log::warning("PrefStore: key \"" + key + "\" holds " + (std::isnan(f) ? "NaN" : "an infinity") +
+        Log::warning("PrefStore: key \"" + key + "\" holds " +
+                     (std::isnan(f) ? "NaN" : "an infinity") +
                      ", which is not a number the game can use; it reads as 0");
     return 0.0f;
 }

@@ -43,12 +43,17 @@ std::string reason_of(int code) {
     switch (code & 0xff) {
         case SQLITE_READONLY:
         case SQLITE_PERM:
-        case SQLITE_AUTH: return "the saved progress is read-only";
+        case SQLITE_AUTH:
+            return "the saved progress is read-only";
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return "another program holds the saved progress locked";
-        case SQLITE_FULL: return "the disk is full";
-        case SQLITE_IOERR: return "the disk cannot be written";
-        default: return "the saved progress cannot be written";
+        case SQLITE_LOCKED:
+            return "another program holds the saved progress locked";
+        case SQLITE_FULL:
+            return "the disk is full";
+        case SQLITE_IOERR:
+            return "the disk cannot be written";
+        default:
+            return "the saved progress cannot be written";
     }
 }
 
@@ -110,11 +115,16 @@ std::string quoted_key(const unsigned char* text, int bytes) {
 
 const char* type_name(int type) {
     switch (type) {
-        case SQLITE_INTEGER: return "an integer";
-        case SQLITE_FLOAT: return "a real number";
-        case SQLITE_TEXT: return "text";
-        case SQLITE_BLOB: return "binary data";
-        default: return "nothing (NULL)";
+        case SQLITE_INTEGER:
+            return "an integer";
+        case SQLITE_FLOAT:
+            return "a real number";
+        case SQLITE_TEXT:
+            return "text";
+        case SQLITE_BLOB:
+            return "binary data";
+        default:
+            return "nothing (NULL)";
     }
 }
 
@@ -132,7 +142,8 @@ bool row_entry(sqlite3_stmt* stmt, StoreBackend::Entry& e, std::string& problem)
     const int key_type = sqlite3_column_type(stmt, 0);
     const int kind_type = sqlite3_column_type(stmt, 1);
     if (key_type != SQLITE_TEXT) {
-        problem = std::string("a key that is ") + type_name(key_type) + ", not text; the row is dropped";
+        problem =
+            std::string("a key that is ") + type_name(key_type) + ", not text; the row is dropped";
         return false;
     }
     e.key.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
@@ -140,7 +151,8 @@ bool row_entry(sqlite3_stmt* stmt, StoreBackend::Entry& e, std::string& problem)
     const sqlite3_int64 kind = sqlite3_column_int64(stmt, 1);
     if (kind_type != SQLITE_INTEGER || (kind != kKindInt && kind != kKindFloat)) {
         problem = "kind " +
-                  (kind_type == SQLITE_INTEGER ? std::to_string(kind) : std::string(type_name(kind_type))) +
+                  (kind_type == SQLITE_INTEGER ? std::to_string(kind)
+                                               : std::string(type_name(kind_type))) +
                   ", neither 0 (an integer) nor 1 (a float); the row is dropped";
         return false;
     }
@@ -148,7 +160,8 @@ bool row_entry(sqlite3_stmt* stmt, StoreBackend::Entry& e, std::string& problem)
     if (e.is_float) {
         const int type = sqlite3_column_type(stmt, 3);
         if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-            problem = std::string("a float value that is ") + type_name(type) + "; the row is dropped";
+            problem =
+                std::string("a float value that is ") + type_name(type) + "; the row is dropped";
             return false;
         }
         // NULL is how this store keeps a NaN, which SQLite cannot hold as a real number.

@@ -1,11 +1,12 @@
 #include "engine/store/StoreOpener.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include "engine/store/DataDirLock.h"
 #include "engine/store/MemoryStore.h"
@@ -40,7 +41,7 @@ OpenedStore lost_progress(const std::string& why, std::string reason) {
 // A back end that holds the data directory's lock for as long as it lives. The lock is let go
 // only after the file has been closed, so a copy started next finds it complete.
 class LockedBackend : public StoreBackend {
-public:
+  public:
     LockedBackend(DataDirLock lock, std::unique_ptr<StoreBackend> inner)
         : lock_(std::move(lock)), inner_(std::move(inner)) {}
     std::vector<Entry> load_all() override { return inner_->load_all(); }
@@ -50,7 +51,7 @@ public:
     bool persistent() const override { return inner_->persistent(); }
     std::string where() const override { return inner_->where(); }
 
-private:
+  private:
     DataDirLock lock_;  // declared first: destroyed after the back end
     std::unique_ptr<StoreBackend> inner_;
 };
@@ -153,8 +154,8 @@ OpenedStore open_file(const fs::path& dir) {
         std::vector<StoreBackend::Entry> values;
         std::string why;
         if (fs::is_regular_file(file, ec) && SqliteStore::read_values(file.string(), values, why)) {
-            const std::string message = "cannot save to " + file.string() + " (" +
-                                        opened.message + "); the saved progress is read, but " +
+            const std::string message = "cannot save to " + file.string() + " (" + opened.message +
+                                        "); the saved progress is read, but " +
                                         "what this run changes will not be kept";
             Log::warning("Store: " + message);
             return in_memory(message, reason, std::move(values));
@@ -165,9 +166,8 @@ OpenedStore open_file(const fs::path& dir) {
     fs::path moved_to;
     std::string error;
     if (!move_aside(file, moved_to, error))
-        return lost_progress(
-            file.string() + " is unreadable (" + opened.message + ") and " + error,
-            "the saved progress is damaged and cannot be moved out of the way");
+        return lost_progress(file.string() + " is unreadable (" + opened.message + ") and " + error,
+                             "the saved progress is damaged and cannot be moved out of the way");
     Log::warning("Store: " + file.string() + " was unreadable (" + opened.message +
                  "); it was moved to " + moved_to.string() + " and a fresh store started");
 
@@ -178,7 +178,8 @@ OpenedStore open_file(const fs::path& dir) {
 }
 
 OpenedStore open_checked(const std::string& data_dir) {
-    if (data_dir.empty()) return lost_progress("no data directory given", "no data folder was given");
+    if (data_dir.empty())
+        return lost_progress("no data directory given", "no data folder was given");
     std::error_code ec;
     fs::path dir(data_dir);
     fs::create_directories(dir, ec);
@@ -201,7 +202,8 @@ OpenedStore open_checked(const std::string& data_dir) {
             return out;
         }
         case DataDirLock::Result::Unavailable:
-        case DataDirLock::Result::Held: break;
+        case DataDirLock::Result::Held:
+            break;
     }
     OpenedStore out = open_file(dir);
     if (!lock.held()) {
