@@ -10,8 +10,9 @@ void StoreNotice::on_gui() {
     const float w = static_cast<float>(Screen::width());
     const float h = static_cast<float>(Screen::height());
     const float scale = h / 720.0f;
-    // One line at the bottom edge, below the buttons of every scene, over everything else.
-    const float width = std::min(w, 820.0f * scale);
+    // One line at the bottom edge, below the buttons of every scene, over everything else; it
+    // takes no taps (the GUI pass only draws).
+    const float width = std::min(w, 700.0f * scale);
     const float height = std::max(18.0f, 26.0f * scale);
     const Color color = Gui::color();
     const int depth = Gui::depth();
