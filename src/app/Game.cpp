@@ -10,6 +10,7 @@
 #include "app/SandboxKeys.h"
 #include "app/ScenarioRunner.h"
 #include "app/Services.h"
+#include "app/StoreNotice.h"
 #include "app/WindowModule.h"
 #include "engine/assets/AssetLoader.h"
 #include "engine/runtime/ScriptedInput.h"
@@ -192,7 +193,25 @@ int run_game(const Options& o) {
     std::optional<WindowModule> window_module;
     if (!o.headless) window_module.emplace();
     const std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
-    PrefStore::use_backend(open_store(data_dir));
+    OpenedStore store = open_data_store(data_dir);
+    if (store.in_use) {
+        std::fprintf(stderr,
+                     "bus_stunt: %s; one copy of the game runs on a data folder at a time "
+                     "(--data-dir gives another)\n",
+                     store.message.c_str());
+        return kExitFailed;
+    }
+    // Why this run's progress is not kept; empty when it is saved.
+    const std::string not_saved = store.not_saved;
+    PrefStore::use_backend(std::move(store.backend));
+    if (!not_saved.empty() && o.headless) {
+        // Nothing would tell what a headless run won or bought was never saved: it does not run.
+        std::fprintf(stderr,
+                     "bus_stunt: progress cannot be saved in %s (%s); the run does not start\n",
+                     data_dir.c_str(), not_saved.c_str());
+        PrefStore::shutdown();
+        return kExitFailed;
+    }
     int status = 0;
     if (wants_sandbox(o) && o.headless && o.script.empty() && !o.frame_stats) {
         engine::World world;
@@ -214,12 +233,19 @@ int run_game(const Options& o) {
             std::fprintf(stderr, "bus_stunt: %s\n", error.c_str());
             status = kExitFailed;
         } else {
+            // The window's player plays on, told that none of it will be kept.
+            if (!not_saved.empty()) show_store_notice(not_saved);
             status = o.headless ? run_headless(o, world, systems.sandbox_keys())
                                 : window->run(o, world, systems.sandbox_keys());
         }
     }
     // Changes another program kept from being saved: the run did not end well.
     if (PrefStore::shutdown() > 0 && status == kExitOk) status = kExitFailed;
+    if (!not_saved.empty()) {
+        std::fprintf(stderr, "bus_stunt: the progress of this run was not saved (%s)\n",
+                     not_saved.c_str());
+        if (status == kExitOk) status = kExitFailed;
+    }
     return status;
 }
 

@@ -67,7 +67,12 @@ Options:
   --throttle T           how hard the autopilot drives: gas and share of top
                          speed, above 0 up to 1 (default 1)
   --seconds N            stop after N seconds of game time; also bounds a script
-  --data-dir DIR         where saved progress lives (default $XDG_DATA_HOME/bus-stunt)
+  --data-dir DIR         where saved progress lives (default $XDG_DATA_HOME/bus-stunt).
+                         One copy of the game runs on it at a time (it holds
+                         DIR/prefs.lock; a second copy says so and exits). Where progress
+                         cannot be saved (a read-only folder, a full disk, a store locked
+                         by another program), a headless run does not start and a window
+                         says so on screen; either way the status is 1
   --assets DIR           read the game data from DIR instead of the built-in assets/
   --settings FILE        settings file to use instead of the built-in settings
   --script FILE          run a scenario script (see below), then exit; the bus takes its
@@ -94,8 +99,8 @@ wait takes up to 3600 s, frames up to 216000, drag up to 600 s and 100000 pixels
 A bad line stops the script with "script:LINE: ..." and exit status 2.
 
 Exit status: 0 success; 1 a failed load or run (a file that does not load, a screenshot that
-cannot be written, progress that cannot be saved, a script cut short); 2 a bad command line,
-script or inputs file.
+cannot be written, progress that cannot be saved, another copy on the data folder, a script cut
+short); 2 a bad command line, script or inputs file.
 
 Without a display, use --headless, or SDL_VIDEODRIVER=offscreen to render off screen.
 )";

@@ -1,5 +1,7 @@
 #include "menus/ChooseCarPanel.h"
 
+#include <cstdint>
+
 #include "ads/GoogleMobileAdsDemoScript.h"
 #include "menus/ChooseModePanel.h"
 #include "menus/MenuSteps.h"
@@ -112,7 +114,9 @@ void ChooseCarPanel::CarBuyClick() {
     const int price = price_of(CurrentCar);
     const int have = coins();
     if (have < price) {
-        if (NeedCash) NeedCash->text = Menu::grouped(price - have);
+        // Worked out in 64 bits: a stored total far below zero must not wrap the difference.
+        const int64_t missing = int64_t{price} - have;
+        if (NeedCash) NeedCash->text = Format::number(static_cast<double>(missing), "#,#");
         if (HaveCash) HaveCash->text = Menu::coin_label(have);
         if (UiManager* ui = Menu::ui()) Menu::open(ui->needMoreCashPanel.get());
         return;

@@ -7,8 +7,9 @@
 // value instead of answering 0, so a mismatched read never looks like lost progress:
 //   - an int key read with get_float gives the integer as a float (exact up to 2^24);
 //   - a float key read with get_int gives the float truncated toward zero, clamped to the int32
-//     range (NaN gives 0).
+//     range.
 // The first mismatched read of a key logs one warning, since it is a slip in the calling code.
+// A float that is not finite (NaN, an infinity) reads as 0 either way, with one warning per key.
 //
 // The store belongs to the main thread: call it from the frame loop and its handlers only.
 #include <cstdint>

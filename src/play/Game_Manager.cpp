@@ -3,6 +3,7 @@
 #include "ads/GoogleMobileAdsDemoScript.h"
 #include "common/BGSound.h"
 #include "common/MyExtension.h"
+#include "loading/Loading.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
 #include "platform/Format.h"
@@ -70,6 +71,9 @@ void Game_Manager::on_create() {
                        std::to_string(kLevels) + "; level 1 is played instead.");
             level_ = 1;
             PrefStore::set_int(K::Level, level_);  // the win and Retry then read a real level
+            // "Loading" wrote no target time for the bad level: without level 1's, the
+            // countdown would start at what was stored before (0 ends the run at once).
+            PrefStore::set_int(K::TargetTime, Loading::kTargetTimes[0]);
         }
         track_ok = build_level(level_);
     }

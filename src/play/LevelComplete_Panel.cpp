@@ -1,5 +1,8 @@
 #include "play/LevelComplete_Panel.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "ads/GoogleMobileAdsDemoScript.h"
 #include "common/BGSound.h"
 #include "common/MyExtension.h"
@@ -46,7 +49,9 @@ void LevelComplete_Panel::GameWin() {
     Game_Manager& gm = *Game_Manager::instance;
     gm.gameOver = true;
     gm.controls_Panel->object().set_active(false);
-    PrefStore::set_int(K::LevelRate, PrefStore::get_int(K::LevelRate) + 1);
+    // Counted up to the int limit and no further: a stored count that large must not wrap.
+    const int32_t wins = PrefStore::get_int(K::LevelRate);
+    PrefStore::set_int(K::LevelRate, wins < std::numeric_limits<int32_t>::max() ? wins + 1 : wins);
     gm.busController->KillOrStartEngine();
     if (auto* body = gm.busController->object().get_component<RigidBody>()) body->set_velocity({});
     if (SceneObject* sounds = SceneObject::find("All Audio Sources");

@@ -236,8 +236,11 @@ TEST(Program, WritesHeldBackByALockAreReportedAtExit) {
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     std::string script = s.write("set.txt", "set int Veltrano_Bus_Total_Cash 77\nframes 60\n");
+    // Held when the run starts: a headless run that could not save does not start.
     EXPECT_EQ(run_program("--headless --script " + script + " --data-dir " + s.str(), out), 1);
-    EXPECT_NE(out.find("1 change could not be saved to " + file), std::string::npos) << out;
+    EXPECT_NE(out.find("another program holds the saved progress locked); the run does not start"),
+              std::string::npos)
+        << out;
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     // Released, the same run saves.

@@ -43,6 +43,23 @@ TEST_F(LoadingTest, ALevelOutsideTheTableLeavesTheTargetTimeAsItWas) {
     }
 }
 
+// "Loading" writes no target time for a stored level outside the table; the play scene then
+// plays level 1, and with level 1's time limit, not with what "TargetTime" held before.
+TEST_F(LoadingTest, ABadStoredLevelIsPlayedAsLevel1WithItsTargetTime) {
+    for (int level : {0, 99}) {
+        SCOPED_TRACE(level);
+        seed({{"Mode", 0}, {"Level", level}});  // "TargetTime" never written: 0
+        load_scene("Loading");
+        run_seconds(3.2f);
+        ASSERT_EQ(world.scene_name(), "PlayArea");
+        EXPECT_EQ(PrefStore::get_int("Level"), 1);
+        EXPECT_EQ(PrefStore::get_int("TargetTime"), 50);
+        run_seconds(2);
+        EXPECT_EQ(label("Canvas/HUD/TimerGroup/Timer"), "00:47");
+        EXPECT_FALSE(object_at("Canvas/TimeUp_Panel")->active_self()) << "lost to time";
+    }
+}
+
 TEST_F(LoadingTest, TheLabelAddsADotEveryHalfSecondAndStartsAgainAfterThree) {
     for (const char* scene : {"Loading", "Loading_Start"}) {
         load_scene(scene);

@@ -2,6 +2,9 @@
 // notice under two locales, choosing, the distance label and the video buttons' pause.
 #include <gmock/gmock.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "menus/ChooseCarPanel.h"
 #include "menus/MenuTest.h"
 #include "platform/Format.h"
@@ -147,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Menus, NeedMoreCoins,
                          ::testing::Values(NeedCase{"en-US", 1000, "1,500", "1,000"},
                                            NeedCase{"de-DE", 1000, "1.500", "1.000"},
                                            NeedCase{"en-US", 0, "2,500", "0"},
-                                           NeedCase{"de-DE", 0, "2.500", "0"}));
+                                           NeedCase{"de-DE", 0, "2.500", "0"},
+                                           // A stored total at the int limit: the exact
+                                           // difference, which no int holds.
+                                           NeedCase{"en-US", std::numeric_limits<int32_t>::min(),
+                                                    "2,147,486,148", "-2147483648"}));
 
 TEST_F(Garage, VideoFromTheNoticeClosesItWhenItPays) {
     start({{ProgressKeys::Veltrano_Bus_Total_Cash, 1000}});
@@ -167,9 +174,19 @@ TEST_F(Garage, VideoFromTheNoticeClosesItWhenItPays) {
 }
 
 TEST_F(Garage, ShowsTheDistanceDriven) {
-    start({{ProgressKeys::Veltrano_Bus_Total_Distance, 12.5f}});
-    open_garage();
-    EXPECT_EQ(label("Canvas/ChooseCarPanel/Distance"), "DISTANCE : 12.50 KM");
+    // A stored distance that is not a number, or infinite, reads as 0 (with a warning).
+    const struct {
+        float stored;
+        const char* shown;
+    } cases[] = {{12.5f, "DISTANCE : 12.50 KM"},
+                 {std::numeric_limits<float>::quiet_NaN(), "DISTANCE : 0.00 KM"},
+                 {std::numeric_limits<float>::infinity(), "DISTANCE : 0.00 KM"},
+                 {-std::numeric_limits<float>::infinity(), "DISTANCE : 0.00 KM"}};
+    for (const auto& c : cases) {
+        start({{ProgressKeys::Veltrano_Bus_Total_Distance, c.stored}});
+        open_garage();
+        EXPECT_EQ(label("Canvas/ChooseCarPanel/Distance"), c.shown) << c.stored;
+    }
 }
 
 TEST_F(Garage, VideoButtonsComeBackSevenSecondsAfterAPress) {

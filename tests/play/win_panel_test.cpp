@@ -1,6 +1,9 @@
 // The win of a level run on the real "PlayArea": the finish gate, the win sequence's timing,
 // stars, reward, best time and level-up, the first showing's bars, the buttons that leave, the
 // doubled reward and the rate question.
+#include <cstdint>
+#include <limits>
+
 #include "play/PanelRun.h"
 
 namespace {
@@ -113,6 +116,20 @@ TEST_F(WinPanel, HalfSlotsRoundToEven) {
         step();
         EXPECT_EQ(win().filledSlots, slots) << stopwatch;
         EXPECT_EQ(win().bestFilledSlots, slots) << "first completion: best = this run";
+    }
+}
+
+// A stored count of wins at the int limit (a damaged or hand-edited save) stops there instead
+// of wrapping to a negative count; the win goes on to its panel.
+TEST_F(WinPanel, TheWinCountForTheRateQuestionStopsAtTheIntLimit) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    for (auto [stored, after] : {std::pair{kMax - 1, kMax}, {kMax, kMax}}) {
+        start_level(1, 50, {{"LevelRate", stored}, {"RateYes", 0}});
+        win().GameWin();
+        EXPECT_EQ(PrefStore::get_int("LevelRate"), after) << stored;
+        run_seconds(4.01f);
+        EXPECT_FALSE(open("RateUs_Panel")) << stored;
+        EXPECT_TRUE(open("LevelComplete_Panel")) << stored;
     }
 }
 

@@ -92,7 +92,6 @@ TEST_F(PrefStoreTest, RefusedBatchIsKeptAndSentWithTheNextCommit) {
 }
 
 TEST_F(PrefStoreTest, ReadingTheOtherKindConvertsAndWarnsOncePerKey) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         Entry stored;
         int32_t as_int;
@@ -107,7 +106,6 @@ TEST_F(PrefStoreTest, ReadingTheOtherKindConvertsAndWarnsOncePerKey) {
     };
     std::vector<Entry> initial;
     for (auto& c : cases) initial.push_back(c.stored);
-    initial.push_back(float_entry("fNaN", nan));
     install_memory_store(initial);
 
     LogCapture log;
@@ -117,10 +115,33 @@ TEST_F(PrefStoreTest, ReadingTheOtherKindConvertsAndWarnsOncePerKey) {
         EXPECT_EQ(PrefStore::get_float(c.stored.key), c.as_float);
         EXPECT_EQ(PrefStore::get_int(c.stored.key), c.as_int);
     }
-    EXPECT_EQ(PrefStore::get_int("fNaN"), 0);
-    EXPECT_TRUE(std::isnan(PrefStore::get_float("fNaN")));
-    EXPECT_EQ(log.count(LogLevel::Warning), std::size(cases) + 1);
+    EXPECT_EQ(log.count(LogLevel::Warning), std::size(cases));
     EXPECT_TRUE(log.contains("\"f2.9\""));
+}
+
+// NaN and the infinities, loaded from the back end or written in this run, read as 0 as a
+// float and as an int, with one warning per key; the largest finite floats read as they are.
+TEST_F(PrefStoreTest, FloatsThatAreNotFiniteReadAsZeroWithOneWarningPerKey) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    install_memory_store({float_entry("NaN", std::numeric_limits<float>::quiet_NaN()),
+                          float_entry("Inf", std::numeric_limits<float>::infinity()),
+                          float_entry("-Inf", -std::numeric_limits<float>::infinity()),
+                          float_entry("Max", kMax), float_entry("-Max", -kMax)});
+    PrefStore::set_float("Written", std::numeric_limits<float>::infinity());
+    LogCapture log;
+    for (const char* key : {"NaN", "Inf", "-Inf", "Written"}) {
+        SCOPED_TRACE(key);
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(PrefStore::get_float(key), 0.0f);
+            EXPECT_EQ(PrefStore::get_int(key), 0);
+        }
+        EXPECT_TRUE(log.contains(std::string("\"") + key + "\" holds"));
+    }
+    // One line per key for the value, one for reading a float key as an int.
+    EXPECT_EQ(log.count(LogLevel::Warning), 4u * 2);
+    EXPECT_EQ(PrefStore::get_float("Max"), kMax);
+    EXPECT_EQ(PrefStore::get_float("-Max"), -kMax);
+    EXPECT_EQ(log.count(LogLevel::Warning), 4u * 2);
 }
 
 // Records the batches it gets into a list the test keeps after the back end is gone.

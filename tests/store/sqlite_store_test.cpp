@@ -81,8 +81,6 @@ TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
         {"Tenth", true, 0, 0.1f},
         {"Tiny", true, 0, std::numeric_limits<float>::denorm_min()},
         {"Huge", true, 0, -std::numeric_limits<float>::max()},
-        {"Infinite", true, 0, std::numeric_limits<float>::infinity()},
-        {"NotANumber", true, 0, std::numeric_limits<float>::quiet_NaN()},
         // Keys go through bound parameters, so any text is just a key.
         {"it's\"; DROP TABLE prefs; --", false, 77, 0},
         {"Straße \xE2\x80\xAF 車", true, 0, 2.0f},
@@ -98,8 +96,14 @@ TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
             PrefStore::set_int(v.key, v.i);
     }
     PrefStore::set_int("Changes", 8);  // a later frame changes the kind
+    // Kept in the file as they are, though they read as 0 (below).
+    PrefStore::set_float("Infinite", std::numeric_limits<float>::infinity());
+    PrefStore::set_float("NotANumber", std::numeric_limits<float>::quiet_NaN());
     PrefStore::commit();
     close();
+    EXPECT_EQ(query(prefs_file(), "SELECT float_value IS NULL FROM prefs WHERE key = 'NotANumber'"),
+              "1");
+    EXPECT_EQ(query(prefs_file(), "SELECT float_value FROM prefs WHERE key = 'Infinite'"), "Inf");
 
     EXPECT_EQ(query(prefs_file(), "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(query(prefs_file(), "SELECT group_concat(name) FROM sqlite_master"
@@ -119,6 +123,9 @@ TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
     LogCapture log;
     EXPECT_EQ(PrefStore::get_int("Changes"), 8);
     EXPECT_EQ(log.count(LogLevel::Warning), 0u);  // stored as an int again
+    EXPECT_EQ(PrefStore::get_float("Infinite"), 0.0f);
+    EXPECT_EQ(PrefStore::get_float("NotANumber"), 0.0f);
+    EXPECT_EQ(log.count(LogLevel::Warning), 2u);
     EXPECT_EQ(PrefStore::get_int("NeverWritten"), 0);
     EXPECT_EQ(PrefStore::get_float("NeverWritten"), 0.0f);
 }
@@ -254,6 +261,91 @@ TEST_F(SqliteStoreTest, CorruptFileIsMovedAsideAndAFreshStoreStarted) {
     }
 }
 
+// Rows this store would not have written (a hand edit, another tool): each good row is kept,
+// a bad one is repaired when its value still says a number and dropped otherwise, with a
+// warning; the file is not moved aside.
+TEST_F(SqliteStoreTest, RowsOfTheWrongShapeAreRepairedOrDroppedAndTheRestKept) {
+    open();
+    PrefStore::set_int("Veltrano_Bus_Total_Cash", 1500);
+    PrefStore::set_float("Veltrano_Bus_Total_Distance", 12.5f);
+    PrefStore::set_int("Map_Unlock", 7);
+    close();
+    struct Bad {
+        const char* values;  // (key, kind, int_value, float_value)
+        const char* key;
+        bool kept;
+        int32_t reads;
+    } bad[] = {
+        {"('RealInInt', 0, 2.75, 0)", "RealInInt", true, 2},
+        {"('NegRealInInt', 0, -2.75, 0)", "NegRealInInt", true, -2},
+        {"('BigInt', 0, 5000000000, 0)", "BigInt", true, std::numeric_limits<int32_t>::max()},
+        {"('TextInInt', 0, 'lots', 0)", "TextInInt", false, 0},
+        {"('BlobInInt', 0, x'00ff', 0)", "BlobInInt", false, 0},
+        {"('TextInFloat', 1, 0, 'far')", "TextInFloat", false, 0},
+        {"('KindTwo', 2, 7, 0)", "KindTwo", false, 0},
+        {"('KindText', 'int', 7, 0)", "KindText", false, 0},
+        {"(x'4b6579', 0, 9, 0)", "Key", false, 0},  // a key that is not text
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(prefs_file().c_str(), &db), SQLITE_OK);
+    for (const Bad& b : bad) {
+        const std::string sql = std::string("INSERT INTO prefs VALUES ") + b.values;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES ('Line\nBreak', 5, 0, 0)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    LogCapture log;
+    open();
+    EXPECT_TRUE(PrefStore::persistent());
+    EXPECT_TRUE(files_starting_with(dir.path(), "prefs.sqlite.").empty()) << "nothing moved aside";
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 1500);
+    EXPECT_EQ(PrefStore::get_float("Veltrano_Bus_Total_Distance"), 12.5f);
+    EXPECT_EQ(PrefStore::get_int("Map_Unlock"), 7);
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.values);
+        EXPECT_EQ(PrefStore::has_key(b.key), b.kept);
+        EXPECT_EQ(PrefStore::get_int(b.key), b.reads);
+    }
+    // Ten bad rows: the first five say what is wrong, one line counts the others.
+    EXPECT_EQ(log.count(LogLevel::Warning), 6u);
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    EXPECT_TRUE(
+        log.contains("\"RealInInt\" holds the real number 2.75 as an integer; it reads as 2"));
+    EXPECT_TRUE(log.contains("5 more rows"));
+
+    // A repaired key that the game writes again is whole in the file from then on.
+    PrefStore::set_int("RealInInt", 3);
+    close();
+    log.clear();
+    open();
+    EXPECT_EQ(PrefStore::get_int("RealInInt"), 3);
+    EXPECT_FALSE(log.contains("\"RealInInt\""));
+}
+
+TEST_F(SqliteStoreTest, AKeyInAMessageIsShortAndEscaped) {
+    open();
+    close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(prefs_file().c_str(), &db), SQLITE_OK);
+    const std::string long_key = "Bell\x07" + std::string(500, 'k');
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO prefs VALUES (?1, 9, 0, 0)", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, long_key.data(), static_cast<int>(long_key.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    LogCapture log;
+    open();
+    ASSERT_EQ(log.lines().size(), 1u) << log.lines().front().text;
+    const std::string& line = log.lines()[0].text;
+    EXPECT_NE(line.find("\"Bell\\x07kkk"), std::string::npos) << line;
+    EXPECT_NE(line.find("(505 bytes)"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 300u);
+}
+
 TEST_F(SqliteStoreTest, UnusableDirectoryFallsBackToMemoryWithAnError) {
     // Made impossible by the file system itself, so it holds for root too.
     fs::path regular_file = dir.path() / "not_a_dir";
@@ -269,7 +361,9 @@ TEST_F(SqliteStoreTest, UnusableDirectoryFallsBackToMemoryWithAnError) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        PrefStore::use_backend(open_store(c.data_dir.string()));
+        OpenedStore opened = open_data_store(c.data_dir.string());
+        EXPECT_FALSE(opened.not_saved.empty());
+        PrefStore::use_backend(std::move(opened.backend));
         EXPECT_FALSE(PrefStore::persistent());
         EXPECT_EQ(log.count(LogLevel::Error), 1u);
         EXPECT_TRUE(log.contains("progress will not be kept"));
@@ -350,8 +444,10 @@ TEST_F(SqliteStoreTest, ReadOnlyFolderStillShowsTheSavedProgress) {
     // Each bit of the status is one expectation the child found broken.
     int broken = run_unprivileged([&] {
         LogCapture log;
-        open();
-        int bits = 0;
+        OpenedStore opened = open_data_store(dir.str());
+        const bool told = opened.not_saved == "the data folder is read-only";
+        PrefStore::use_backend(std::move(opened.backend));
+        int bits = told ? 0 : 32;
         if (PrefStore::get_int("Veltrano_Bus_Total_Cash") != 1500) bits |= 1;
         if (PrefStore::get_float("Veltrano_Bus_Total_Distance") != 12.5f) bits |= 2;
         if (log.count(LogLevel::Warning) + log.count(LogLevel::Error) != 1 ||
@@ -391,6 +487,67 @@ class LockHolder {
     sqlite3* db_ = nullptr;
     bool locked_ = false;
 };
+
+// A lock that another program holds when the store opens: the saved progress is read, and the
+// caller is told in the player's words that this run's changes are not kept.
+TEST_F(SqliteStoreTest, ALockHeldAtTheStartLeavesTheProgressReadButNotSaved) {
+    open();
+    PrefStore::set_int("Veltrano_Bus_Total_Cash", 250);
+    close();
+    LockHolder other(prefs_file());
+    ASSERT_TRUE(other.locked());
+    LogCapture log;
+    OpenedStore opened = open_data_store(dir.str());
+    EXPECT_FALSE(opened.in_use);
+    EXPECT_EQ(opened.not_saved, "another program holds the saved progress locked");
+    EXPECT_FALSE(opened.backend->persistent());
+    PrefStore::use_backend(std::move(opened.backend));
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 250);
+    EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.contains("will not be kept"));
+
+    // A store that saves says nothing of the kind.
+    PrefStore::reset_in_memory();
+    other.release();
+    OpenedStore fine = open_data_store(dir.str());
+    EXPECT_TRUE(fine.not_saved.empty()) << fine.not_saved;
+    EXPECT_TRUE(fine.backend->persistent());
+}
+
+// Something other than a file where the store's write-ahead log or shared index belongs would
+// keep SQLite from opening the store at all; it is moved aside and the store saves as before.
+TEST_F(SqliteStoreTest, SomethingElseInTheLogsPlaceIsMovedAsideAndTheStoreSaves) {
+    struct Case {
+        const char* suffix;
+        void (*make)(const fs::path& p);
+    } cases[] = {
+        {"-wal", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+        {"-shm", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        TempDir d;
+        PrefStore::use_backend(open_store(d.str()));
+        PrefStore::set_int("Veltrano_Bus_Total_Cash", 250);
+        PrefStore::shutdown();
+        c.make(d.path() / (std::string(kPrefsFileName) + c.suffix));
+        LogCapture log;
+        OpenedStore opened = open_data_store(d.str());
+        EXPECT_TRUE(opened.not_saved.empty()) << opened.not_saved;
+        PrefStore::use_backend(std::move(opened.backend));
+        EXPECT_TRUE(PrefStore::persistent());
+        EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 250);
+        EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 1u);
+        EXPECT_EQ(files_starting_with(d.path(), std::string(kPrefsFileName) + c.suffix + ".moved-")
+                      .size(),
+                  1u);
+        PrefStore::set_int("Veltrano_Bus_Total_Cash", 300);
+        PrefStore::shutdown();
+        PrefStore::use_backend(open_store(d.str()));
+        EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Total_Cash"), 300);
+        PrefStore::reset_in_memory();
+    }
+}
 
 TEST_F(SqliteStoreTest, HeldLockRefusesAFrameAtOnceAndTheWritesLandLater) {
     open();

@@ -25,6 +25,7 @@ struct State {
     std::unordered_map<std::string, size_t> pending_index;
     std::unique_ptr<StoreBackend> backend = std::make_unique<MemoryStore>();
     std::unordered_set<std::string> kind_warned;
+    std::unordered_set<std::string> not_finite_warned;
     bool failing = false;  // the last batch was refused; log again only after a success
 };
 
@@ -64,6 +65,18 @@ void warn_kind_once(const std::string& key, const char* stored, const char* aske
                  "; the value is converted");
 }
 
+// A float that is not finite (a damaged or hand-edited file, a runaway sum) reads as 0, with one
+// warning for the key: the game's labels and sums then never see NaN or infinity.
+float finite_or_zero(const std::string& key, float f) {
+    if (std::isfinite(f)) return f;
+    State& s = state();
+    if (s.not_finite_warned.insert(key).second)
+        Log::warning("PrefStore: key \"" + key + "\" holds " +
+                     (std::isnan(f) ? "NaN" : "an infinity") +
+                     ", which is not a number the game can use; it reads as 0");
+    return 0.0f;
+}
+
 int32_t float_to_int(float f) {
     if (std::isnan(f)) return 0;
     if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
@@ -77,6 +90,7 @@ void load_from(StoreBackend& backend) {
     s.pending.clear();
     s.pending_index.clear();
     s.kind_warned.clear();
+    s.not_finite_warned.clear();
     s.failing = false;
     try {
         for (auto& e : backend.load_all()) {
@@ -100,14 +114,14 @@ int32_t get_int(const std::string& key) {
     if (it == s.values.end()) return 0;
     if (!it->second.is_float) return it->second.i;
     warn_kind_once(key, "a float", "an int");
-    return float_to_int(it->second.f);
+    return float_to_int(finite_or_zero(key, it->second.f));
 }
 
 float get_float(const std::string& key) {
     State& s = state();
     auto it = s.values.find(key);
     if (it == s.values.end()) return 0.0f;
-    if (it->second.is_float) return it->second.f;
+    if (it->second.is_float) return finite_or_zero(key, it->second.f);
     warn_kind_once(key, "an int", "a float");
     return static_cast<float>(it->second.i);
 }

@@ -38,6 +38,25 @@ struct Failure {
     std::string message;
 };
 
+// Why a file that cannot be used for saving refuses, in a few words for the player.
+std::string reason_of(int code) {
+    switch (code & 0xff) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "the saved progress is read-only";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "another program holds the saved progress locked";
+        case SQLITE_FULL:
+            return "the disk is full";
+        case SQLITE_IOERR:
+            return "the disk cannot be written";
+        default:
+            return "the saved progress cannot be written";
+    }
+}
+
 Failure failure(sqlite3* db, int code, const std::string& doing) {
     return {code, doing + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code))};
 }
@@ -75,9 +94,107 @@ bool exec(sqlite3* db, const char* sql, Failure& fail) {
     return true;
 }
 
-// Reads every row of the table. A row that breaks the table's rules (no key, unknown kind,
-// values of the wrong type) means the file was not written by this store.
-bool read_table(sqlite3* db, std::vector<StoreBackend::Entry>& out, Failure& fail) {
+// A key as a message quotes it: at most 60 bytes, control and other unprintable bytes as \xNN.
+std::string quoted_key(const unsigned char* text, int bytes) {
+    constexpr int kMax = 60;
+    std::string out = "\"";
+    for (int i = 0; i < bytes && i < kMax; ++i) {
+        unsigned char c = text[i];
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += "\"";
+    if (bytes > kMax) out += " (" + std::to_string(bytes) + " bytes)";
+    return out;
+}
+
+const char* type_name(int type) {
+    switch (type) {
+        case SQLITE_INTEGER:
+            return "an integer";
+        case SQLITE_FLOAT:
+            return "a real number";
+        case SQLITE_TEXT:
+            return "text";
+        case SQLITE_BLOB:
+            return "binary data";
+        default:
+            return "nothing (NULL)";
+    }
+}
+
+int32_t clamped(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);  // truncates toward zero
+}
+
+// Turns the current row into an entry. A row this store would not have written (a hand edit,
+// another tool) is repaired when its value still says a number, and otherwise dropped; either
+// way `problem` says what was wrong. False when the row is dropped.
+bool row_entry(sqlite3_stmt* stmt, StoreBackend::Entry& e, std::string& problem) {
+    const int key_type = sqlite3_column_type(stmt, 0);
+    const int kind_type = sqlite3_column_type(stmt, 1);
+    if (key_type != SQLITE_TEXT) {
+        problem =
+            std::string("a key that is ") + type_name(key_type) + ", not text; the row is dropped";
+        return false;
+    }
+    e.key.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                 static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    const sqlite3_int64 kind = sqlite3_column_int64(stmt, 1);
+    if (kind_type != SQLITE_INTEGER || (kind != kKindInt && kind != kKindFloat)) {
+        problem = "kind " +
+                  (kind_type == SQLITE_INTEGER ? std::to_string(kind)
+                                               : std::string(type_name(kind_type))) +
+                  ", neither 0 (an integer) nor 1 (a float); the row is dropped";
+        return false;
+    }
+    e.is_float = kind == kKindFloat;
+    if (e.is_float) {
+        const int type = sqlite3_column_type(stmt, 3);
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            problem =
+                std::string("a float value that is ") + type_name(type) + "; the row is dropped";
+            return false;
+        }
+        // NULL is how this store keeps a NaN, which SQLite cannot hold as a real number.
+        e.f = type == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                                  : static_cast<float>(sqlite3_column_double(stmt, 3));
+        return true;
+    }
+    const int type = sqlite3_column_type(stmt, 2);
+    if (type == SQLITE_INTEGER) {
+        const sqlite3_int64 i = sqlite3_column_int64(stmt, 2);
+        e.i = clamped(static_cast<double>(i));
+        if (e.i != i)
+            problem = "the integer " + std::to_string(i) + ", beyond 32 bits; it reads as " +
+                      std::to_string(e.i);
+        return true;
+    }
+    if (type == SQLITE_FLOAT) {
+        const double v = sqlite3_column_double(stmt, 2);
+        e.i = std::isfinite(v) ? clamped(v) : 0;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        problem = std::string("the real number ") + buf + " as an integer; it reads as " +
+                  std::to_string(e.i);
+        return true;
+    }
+    problem = std::string("an integer value that is ") + type_name(type) + "; the row is dropped";
+    return false;
+}
+
+// Reads every row of the table. Rows of the wrong shape are repaired or dropped (see row_entry)
+// and noted in `problems`, one line each; only a table that cannot be read fails.
+bool read_table(sqlite3* db, std::vector<StoreBackend::Entry>& out, Failure& fail,
+                std::vector<std::string>& problems) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -87,32 +204,15 @@ bool read_table(sqlite3* db, std::vector<StoreBackend::Entry>& out, Failure& fai
         return false;
     }
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        int kind = sqlite3_column_int(stmt, 1);
-        bool typed = sqlite3_column_type(stmt, 0) == SQLITE_TEXT &&
-                     sqlite3_column_type(stmt, 1) == SQLITE_INTEGER &&
-                     sqlite3_column_type(stmt, 2) == SQLITE_INTEGER &&
-                     sqlite3_column_type(stmt, 3) != SQLITE_TEXT &&
-                     sqlite3_column_type(stmt, 3) != SQLITE_BLOB;
-        if (!typed || (kind != kKindInt && kind != kKindFloat)) {
-            fail = {SQLITE_CORRUPT, "reading the table: a row of unexpected shape"};
-            sqlite3_finalize(stmt);
-            return false;
-        }
         StoreBackend::Entry e;
-        e.key.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                     static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-        e.is_float = kind == kKindFloat;
-        sqlite3_int64 i = sqlite3_column_int64(stmt, 2);
-        if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) {
-            fail = {SQLITE_CORRUPT, "reading the table: an integer out of range"};
-            sqlite3_finalize(stmt);
-            return false;
+        std::string problem;
+        const bool keep = row_entry(stmt, e, problem);
+        if (!problem.empty()) {
+            const auto key = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 0));
+            problems.push_back("the row of key " + quoted_key(key, sqlite3_column_bytes(stmt, 0)) +
+                               " holds " + problem);
         }
-        e.i = static_cast<int32_t>(i);
-        e.f = sqlite3_column_type(stmt, 3) == SQLITE_NULL
-                  ? std::numeric_limits<float>::quiet_NaN()
-                  : static_cast<float>(sqlite3_column_double(stmt, 3));
-        out.push_back(std::move(e));
+        if (keep) out.push_back(std::move(e));
     }
     if (rc != SQLITE_DONE) {
         fail = failure(db, rc, "reading the table");
@@ -121,6 +221,16 @@ bool read_table(sqlite3* db, std::vector<StoreBackend::Entry>& out, Failure& fai
     }
     sqlite3_finalize(stmt);
     return true;
+}
+
+// One warning per repaired or dropped row, the first few of them, and then how many more.
+void warn_rows(const std::string& path, const std::vector<std::string>& problems) {
+    constexpr size_t kShown = 5;
+    for (size_t i = 0; i < problems.size() && i < kShown; ++i)
+        Log::warning("SqliteStore: " + path + ": " + problems[i]);
+    if (problems.size() > kShown)
+        Log::warning("SqliteStore: " + path + ": " + std::to_string(problems.size() - kShown) +
+                     " more rows of the wrong shape were repaired or dropped");
 }
 
 // Looks for the prefs table. A file holding any other table belongs to another program.
@@ -165,6 +275,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     auto give_up = [&](const Failure& f) {
         result.status = is_corruption(f.code) ? OpenStatus::Corrupt : OpenStatus::Unavailable;
         result.message = f.message;
+        result.reason = reason_of(f.code);
         sqlite3_close_v2(db);
         return std::move(result);
     };
@@ -186,7 +297,8 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     bool has_table = false;
     if (!find_table(db, has_table, f)) return give_up(f);
     std::vector<Entry> loaded;
-    if (has_table && !read_table(db, loaded, f)) return give_up(f);
+    std::vector<std::string> bad_rows;
+    if (has_table && !read_table(db, loaded, f, bad_rows)) return give_up(f);
 
     // A new, empty file holds nothing a power loss could take: it is set up (the journal mode
     // and the table) without waiting for the disk and without a rollback journal, which saves
@@ -206,6 +318,11 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     // In WAL mode NORMAL keeps every committed transaction across a killed process; only a power
     // loss can drop the last ones, and never corrupts the file.
     if (!exec(db, "PRAGMA synchronous=NORMAL", f)) return give_up(f);
+    // Whether this run can save at all: another program holding the write lock for longer than
+    // the wait above would refuse the changes of every frame. Taking the lock and letting it go
+    // again writes nothing.
+    if (!exec(db, "BEGIN IMMEDIATE", f)) return give_up(f);
+    if (!exec(db, "COMMIT", f)) return give_up(f);
 
     // A frame's commit must not stall the game: a held lock refuses the batch at once, and the
     // changes are offered again with the next frame's.
@@ -217,8 +334,12 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     if (!store->prepare_statements(error)) {
         result.status = OpenStatus::Unavailable;
         result.message = error;
+        result.reason = reason_of(SQLITE_ERROR);
         return result;
     }
+    // Said once the file is known to be usable: a file that is then moved aside or only read
+    // says it when it is read again.
+    warn_rows(path, bad_rows);
     result.status = OpenStatus::Ok;
     result.store = std::move(store);
     return result;
@@ -249,12 +370,14 @@ bool SqliteStore::read_values(const std::string& path, std::vector<Entry>& out,
         Failure f;
         bool has_table = false;
         std::vector<Entry> values;
+        std::vector<std::string> bad_rows;
         bool ok = sqlite3_open_v2(a.name, &db, a.flags, nullptr) == SQLITE_OK &&
                   (sqlite3_busy_timeout(db, 1000), find_table(db, has_table, f)) &&
-                  (!has_table || read_table(db, values, f));
+                  (!has_table || read_table(db, values, f, bad_rows));
         if (!ok && f.message.empty()) f = failure(db, sqlite3_errcode(db), "reading " + path);
         sqlite3_close_v2(db);
         if (ok) {
+            warn_rows(path, bad_rows);
             out = std::move(values);
             return true;
         }
@@ -291,13 +414,18 @@ bool SqliteStore::prepare_statements(std::string& error) {
 std::vector<StoreBackend::Entry> SqliteStore::load_all() {
     std::vector<Entry> out = std::move(loaded_);
     loaded_.clear();
-    if (!out.empty()) return out;
-    // Asked again (or the table was empty): read it afresh.
+    if (!loaded_handed_over_) {
+        loaded_handed_over_ = true;
+        return out;
+    }
+    // Asked again: read it afresh.
     Failure f;
-    if (!read_table(db_, out, f)) {
+    std::vector<std::string> bad_rows;
+    if (!read_table(db_, out, f, bad_rows)) {
         Log::error("SqliteStore: " + path_ + ": " + f.message);
         out.clear();
     }
+    warn_rows(path_, bad_rows);
     return out;
 }
 

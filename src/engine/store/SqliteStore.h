@@ -22,10 +22,14 @@ public:
         std::unique_ptr<SqliteStore> store;  // set only when status is Ok
         OpenStatus status = OpenStatus::Unavailable;
         std::string message;  // what went wrong, for the log
+        std::string reason;   // the same in a few words for the player ("the disk is full")
     };
 
     // Opens the file, creating it if missing, then checks it with a quick integrity check and a
-    // full read of the table (kept for load_all). On failure the file is closed and untouched.
+    // full read of the table (kept for load_all). A row this store would not have written (a
+    // real number or text where an integer belongs, a kind other than 0 or 1) does not fail the
+    // file: it is repaired when its value still says a number, dropped otherwise, with a warning
+    // each. On failure the file is closed and untouched.
     static OpenResult open(const std::string& path);
 
     // Reads the values of a file that cannot be opened for writing (a read-only folder, a full
@@ -54,6 +58,7 @@ private:
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
-    std::vector<Entry> loaded_;
+    std::vector<Entry> loaded_;  // read by open(), handed over by the first load_all()
+    bool loaded_handed_over_ = false;
     std::string last_error_;  // the error last logged; a repeat of it is not logged again
 };

@@ -1,10 +1,14 @@
 #include "engine/store/StoreOpener.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/store/DataDirLock.h"
 #include "engine/store/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
 #include "platform/Log.h"
@@ -13,9 +17,52 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<StoreBackend> in_memory(const std::string& why) {
+// The store of a run whose progress is not kept: `reason` for the player, `why` for the log.
+OpenedStore in_memory(const std::string& why, std::string reason,
+                      std::vector<StoreBackend::Entry> values = {}) {
+    OpenedStore out;
+    out.backend = std::make_unique<MemoryStore>(std::move(values));
+    out.not_saved = std::move(reason);
+    out.message = why;
+    return out;
+}
+
+OpenedStore saved(std::unique_ptr<StoreBackend> backend) {
+    OpenedStore out;
+    out.backend = std::move(backend);
+    return out;
+}
+
+OpenedStore lost_progress(const std::string& why, std::string reason) {
     Log::error("Store: " + why + "; progress will not be kept after this run");
-    return std::make_unique<MemoryStore>();
+    return in_memory(why, std::move(reason));
+}
+
+// A back end that holds the data directory's lock for as long as it lives. The lock is let go
+// only after the file has been closed, so a copy started next finds it complete.
+class LockedBackend : public StoreBackend {
+  public:
+    LockedBackend(DataDirLock lock, std::unique_ptr<StoreBackend> inner)
+        : lock_(std::move(lock)), inner_(std::move(inner)) {}
+    std::vector<Entry> load_all() override { return inner_->load_all(); }
+    bool write_batch(const std::vector<Entry>& changes) override {
+        return inner_->write_batch(changes);
+    }
+    bool persistent() const override { return inner_->persistent(); }
+    std::string where() const override { return inner_->where(); }
+
+  private:
+    DataDirLock lock_;  // declared first: destroyed after the back end
+    std::unique_ptr<StoreBackend> inner_;
+};
+
+// The player's words for a directory the store cannot write in (read-only, or on a full
+// disk); empty when nothing says so and the store's own reason stands.
+std::string unwritable_folder(const fs::path& dir) {
+    if (::access(dir.c_str(), W_OK) != 0) return "the data folder is read-only";
+    struct statvfs fs_info {};
+    if (::statvfs(dir.c_str(), &fs_info) == 0 && fs_info.f_bavail == 0) return "the disk is full";
+    return "";
 }
 
 std::string utc_timestamp() {
@@ -74,66 +121,119 @@ std::string not_a_store_file(const fs::path& file) {
     return "a device or special file";
 }
 
-std::unique_ptr<StoreBackend> open_checked(const std::string& data_dir) {
-    if (data_dir.empty()) return in_memory("no data directory given");
+// The store file of `dir` (the directory exists), with every fallback of open_data_store.
+OpenedStore open_file(const fs::path& dir) {
     std::error_code ec;
-    fs::path dir(data_dir);
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir, ec))
-        return in_memory("cannot create the data directory " + data_dir + ": " +
-                         (ec ? ec.message() : std::string("not a directory")));
     fs::path file = dir / kPrefsFileName;
 
     // Something else in the file's place (a folder, a pipe, a link to nothing) is moved aside
-    // like a damaged file, so that it is reported once and the next run saves normally.
-    if (std::string kind = not_a_store_file(file); !kind.empty()) {
+    // like a damaged file, so that it is reported once and the next run saves normally. So is
+    // something other than a file where its write-ahead log or shared index belongs: SQLite could
+    // open neither, and neither holds anything to keep.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const fs::path path = file.string() + suffix;
+        std::string kind = not_a_store_file(path);
+        if (kind.empty()) continue;
         fs::path moved_to;
         std::string error;
-        if (!move_aside(file, moved_to, error, "moved"))
-            return in_memory(file.string() + " is " + kind + ", not the store's file, and " +
-                             error + "; move or remove it to keep progress");
-        Log::warning("Store: " + file.string() + " was " + kind +
+        if (!move_aside(path, moved_to, error, "moved"))
+            return lost_progress(path.string() + " is " + kind + ", not the store's file, and " +
+                                     error + "; move or remove it to keep progress",
+                                 "a folder or other thing is in the way of the saved progress");
+        Log::warning("Store: " + path.string() + " was " + kind +
                      ", not the store's file; it was moved to " + moved_to.string() +
-                     " and a fresh store started");
+                     (*suffix ? "" : " and a fresh store started"));
     }
 
     auto opened = SqliteStore::open(file.string());
-    if (opened.status == SqliteStore::OpenStatus::Ok) return std::move(opened.store);
+    if (opened.status == SqliteStore::OpenStatus::Ok) return saved(std::move(opened.store));
     if (opened.status == SqliteStore::OpenStatus::Unavailable) {
+        std::string reason = unwritable_folder(dir);
+        if (reason.empty()) reason = opened.reason;
         // The saved progress is still shown when it cannot be added to.
         std::vector<StoreBackend::Entry> values;
         std::string why;
         if (fs::is_regular_file(file, ec) && SqliteStore::read_values(file.string(), values, why)) {
-            Log::warning("Store: cannot save to " + file.string() + " (" + opened.message +
-                         "); the saved progress is read, but what this run changes will not be "
-                         "kept");
-            return std::make_unique<MemoryStore>(std::move(values));
+            const std::string message = "cannot save to " + file.string() + " (" + opened.message +
+                                        "); the saved progress is read, but " +
+                                        "what this run changes will not be kept";
+            Log::warning("Store: " + message);
+            return in_memory(message, reason, std::move(values));
         }
-        return in_memory("cannot use " + file.string() + " (" + opened.message + ")");
+        return lost_progress("cannot use " + file.string() + " (" + opened.message + ")", reason);
     }
 
     fs::path moved_to;
     std::string error;
     if (!move_aside(file, moved_to, error))
-        return in_memory(file.string() + " is unreadable (" + opened.message + ") and " + error);
+        return lost_progress(file.string() + " is unreadable (" + opened.message + ") and " + error,
+                             "the saved progress is damaged and cannot be moved out of the way");
     Log::warning("Store: " + file.string() + " was unreadable (" + opened.message +
                  "); it was moved to " + moved_to.string() + " and a fresh store started");
 
     auto fresh = SqliteStore::open(file.string());
-    if (fresh.status == SqliteStore::OpenStatus::Ok) return std::move(fresh.store);
-    return in_memory("cannot start a fresh " + file.string() + " (" + fresh.message + ")");
+    if (fresh.status == SqliteStore::OpenStatus::Ok) return saved(std::move(fresh.store));
+    return lost_progress("cannot start a fresh " + file.string() + " (" + fresh.message + ")",
+                         fresh.reason);
+}
+
+OpenedStore open_checked(const std::string& data_dir) {
+    if (data_dir.empty())
+        return lost_progress("no data directory given", "no data folder was given");
+    std::error_code ec;
+    fs::path dir(data_dir);
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec))
+        return lost_progress("cannot create the data directory " + data_dir + ": " +
+                                 (ec ? ec.message() : std::string("not a directory")),
+                             "the data folder cannot be made");
+
+    // The lock comes before anything touches the files: a copy that finds the folder in use
+    // must not move aside, or even read, what the other copy is writing.
+    DataDirLock lock;
+    std::string lock_problem;
+    switch (lock.acquire(dir.string(), lock_problem)) {
+        case DataDirLock::Result::InUse: {
+            OpenedStore out;
+            out.backend = std::make_unique<MemoryStore>();
+            out.in_use = true;
+            out.message = lock_problem;
+            out.not_saved = "another copy of the game is using the data folder";
+            return out;
+        }
+        case DataDirLock::Result::Unavailable:
+        case DataDirLock::Result::Held:
+            break;
+    }
+    OpenedStore out = open_file(dir);
+    if (!lock.held()) {
+        // Only a store that saves needs the lock; one that cannot save harms no other copy.
+        if (out.not_saved.empty())
+            Log::warning("Store: " + lock_problem + "; a second copy of the game on " + data_dir +
+                         " would not be noticed");
+        return out;
+    }
+    out.backend = std::make_unique<LockedBackend>(std::move(lock), std::move(out.backend));
+    return out;
 }
 
 }  // namespace
 
-std::unique_ptr<StoreBackend> open_store(const std::string& data_dir) {
+OpenedStore open_data_store(const std::string& data_dir) {
     try {
         return open_checked(data_dir);
     } catch (const std::exception& ex) {
-        return in_memory(std::string("opening the store failed: ") + ex.what());
+        return lost_progress(std::string("opening the store failed: ") + ex.what(),
+                             "the saved progress cannot be opened");
     } catch (...) {
-        return in_memory("opening the store failed");
+        return lost_progress("opening the store failed", "the saved progress cannot be opened");
     }
+}
+
+std::unique_ptr<StoreBackend> open_store(const std::string& data_dir) {
+    OpenedStore opened = open_data_store(data_dir);
+    if (opened.in_use) Log::error("Store: " + opened.message + "; progress will not be kept");
+    return std::move(opened.backend);
 }
 
 std::string default_data_dir() {
