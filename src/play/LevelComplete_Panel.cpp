@@ -14,6 +14,7 @@
 #include "play/Controls_Panel.h"
 #include "play/Game_Manager.h"
 #include "play/InPlayPanels.h"
+#include "play/Pause_Panel.h"
 #include "play/RateUs_Panel.h"
 #include "progress/ProgressKeys.h"
 
@@ -48,6 +49,12 @@ void LevelComplete_Panel::declare_operations(OperationsOf<LevelComplete_Panel>& 
 void LevelComplete_Panel::GameWin() {
     Game_Manager& gm = *Game_Manager::instance;
     gm.gameOver = true;
+    // A pause pressed in the last second before the gate, its stop of time still pending, gives
+    // way to the win: time runs on for the win sequence and the victory is heard.
+    if (Pause_Panel* pause = gm.pause_Panel.get(); pause && MyExtension::IsOpen(pause)) {
+        pause->GiveWay();
+        AudioSettings::set_listener_volume(1);
+    }
     gm.controls_Panel->object().set_active(false);
     // Counted up to the int limit and no further: a stored count that large must not wrap.
     const int32_t wins = PrefStore::get_int(K::LevelRate);

@@ -197,4 +197,20 @@ TEST_F(WinPanel, RetryAndRestartComeBackThroughLoadingWithTheLevelsTargetTime) {
     }
 }
 
+// A pause pressed in the last second before the gate: the win takes it over, so the win sequence
+// runs on (time does not stop behind the pause panel) and the victory is heard.
+TEST_F(WinPanel, APausePressedJustBeforeTheGateGivesWayToTheWin) {
+    start_level(1, 50);
+    run_seconds(6);
+    ASSERT_TRUE(click("Canvas/HUD/PauseButton"));
+    run_seconds(0.3f);
+    drive_into_finish();
+    run_seconds(1.5f);  // past the pause button's stop, had it been left pending
+    EXPECT_FALSE(open("Pause_Panel"));
+    EXPECT_EQ(Time::time_scale(), 1.0f);
+    EXPECT_EQ(AudioSettings::listener_volume(), 1.0f);
+    run_seconds(3);
+    EXPECT_TRUE(open("LevelComplete_Panel")) << "the win sequence ran on";
+}
+
 }  // namespace
