@@ -1,6 +1,7 @@
 #include "play/DistanceCounter.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/Format.h"
 #include "platform/PrefStore.h"
@@ -9,6 +10,16 @@
 #include "play/Controls_Panel.h"
 #include "play/Game_Manager.h"
 #include "progress/ProgressKeys.h"
+
+namespace {
+// The whole units of a total, held at the int limits: a stored total far past them (a hand-edited
+// or very old save) must not wrap into a negative count.
+int32_t whole_units(float total) {
+    if (!(total > -2147483648.0f)) return total < 0 ? INT32_MIN : 0;  // NaN reads 0
+    if (total >= 2147483648.0f) return INT32_MAX;
+    return static_cast<int32_t>(std::trunc(total));
+}
+}  // namespace
 
 void DistanceCounter::declare_operations(OperationsOf<DistanceCounter>&) {}
 
@@ -26,8 +37,7 @@ void DistanceCounter::on_update() {
     totalDistance += d;
     gm->controls_Panel->distanceText->text = Format::number(distance, "F2") + " KM";
     PrefStore::set_float(ProgressKeys::Veltrano_Bus_Total_Distance, totalDistance);
-    PrefStore::set_int(ProgressKeys::Veltrano_Bus_Distance,
-                       static_cast<int32_t>(std::trunc(totalDistance)));
+    PrefStore::set_int(ProgressKeys::Veltrano_Bus_Distance, whole_units(totalDistance));
     if (award) gm->Achieve();
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -385,6 +386,18 @@ TEST_F(PlayArea, PoolingTriggerIsIgnoredBackwardsOrOnTheNamedSection) {
     trigger.transform().set_euler_angles({0, 0, 0});
     touch(trigger);
     EXPECT_EQ(gm().MapPoolNo, 1);
+}
+
+// A stored total beyond the int range keeps the whole count at the int limit instead of wrapping.
+TEST_F(PlayArea, AHugeStoredDistanceKeepsTheWholeCountAtTheIntLimit) {
+    seed({{"Mode", 1}, {"SelectedBus", 0}, {"Veltrano_Bus_Total_Distance", 3.4e38f},
+          {"FirstTimeBusVeltrano", 123456}});
+    load_scene("PlayArea");
+    VehicleController& vc = *gm().busController;
+    vc.external_input = true;
+    vc.gas_input = 1;
+    run_seconds(4);
+    EXPECT_EQ(PrefStore::get_int("Veltrano_Bus_Distance"), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(PlayArea, DistanceCountsOnlyOnTheGroundAndPays40CoinsPer2Units) {
