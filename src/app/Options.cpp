@@ -91,7 +91,10 @@ Scenario scripts, one command a line ('#' comments):
   expect <what print takes> = VALUE | screenshot FILE.png
 A word with spaces goes in double quotes: print pos "Main Camera" (\" and \\ inside).
 wait takes up to 3600 s, frames up to 216000, drag up to 600 s and 100000 pixels.
-A bad line stops the script with "script:LINE: ..." and exit status 2.
+A bad line stops the script with "script:LINE: ..." and exit status 2; so do a click
+or hold on what a player could not press then (hidden, not interactable, off screen,
+covered by another element or a full-screen ad), and a wait or hold that cannot end
+because game time has stopped.
 
 Exit status: 0 success; 1 a failed load or run (a file that does not load, a screenshot that
 cannot be written, progress that cannot be saved, a script cut short); 2 a bad command line,
