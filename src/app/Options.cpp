@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/assets/AssetLimits.h"
+
 namespace app {
 namespace {
 bool to_int(const std::string& s, int& v) {
@@ -16,6 +18,9 @@ bool to_float(const std::string& s, float& v) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
 }
+// A value or path as a message shows it: shortened, control bytes escaped.
+std::string shown(const std::string& value) { return engine::excerpt(value); }
+std::string shown_path(const std::string& path) { return engine::excerpt(path, 300); }
 bool readable_file(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
@@ -90,6 +95,7 @@ Scenario scripts, one command a line ('#' comments):
   print int|float KEY | print text|active|interactable|pos PATH | print scene|timescale
   expect <what print takes> = VALUE | screenshot FILE.png
 A word with spaces goes in double quotes: print pos "Main Camera" (\" and \\ inside).
+A script or inputs file holds at most 16 MiB, a settings file 1 MiB.
 wait takes up to 3600 s, frames up to 216000, drag up to 600 s and 100000 pixels.
 A bad line stops the script with "script:LINE: ..." and exit status 2; so do a click
 or hold on what a player could not press then (hidden, not interactable, off screen,
@@ -134,13 +140,13 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             if (!value(o.screenshot)) return false;
             if (!is_png_name(o.screenshot)) {
                 error = "--screenshot writes a PNG: give a name ending in .png, not \"" +
-                        o.screenshot + "\"";
+                        shown(o.screenshot) + "\"";
                 return false;
             }
         } else if (a == "--frames") {
             if (!value(v)) return false;
             if (!to_int(v, o.frames) || o.frames < 1) {
-                error = "--frames needs a whole number above 0, not \"" + v + "\"";
+                error = "--frames needs a whole number above 0, not \"" + shown(v) + "\"";
                 return false;
             }
         } else if (a == "--drive") {
@@ -149,7 +155,7 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--level") {
             if (!value(v)) return false;
             if (!to_int(v, o.level) || o.level < 1 || o.level > 45) {
-                error = "--level needs a level number from 1 to 45, not \"" + v + "\"";
+                error = "--level needs a level number from 1 to 45, not \"" + shown(v) + "\"";
                 return false;
             }
         } else if (a == "--endless") {
@@ -157,14 +163,14 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--bus") {
             if (!value(v)) return false;
             if (!to_int(v, o.bus) || o.bus < 0) {
-                error = "--bus needs a bus number (0, 1, ...), not \"" + v + "\"";
+                error = "--bus needs a bus number (0, 1, ...), not \"" + shown(v) + "\"";
                 return false;
             }
             o.bus_given = true;
         } else if (a == "--inputs") {
             if (!value(o.inputs)) return false;
             if (!readable_file(o.inputs)) {
-                error = "the inputs file " + o.inputs + " does not exist or cannot be read";
+                error = "the inputs file " + shown_path(o.inputs) + " does not exist or cannot be read";
                 return false;
             }
         } else if (a == "--autopilot") {
@@ -172,13 +178,13 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--throttle") {
             if (!value(v)) return false;
             if (!to_float(v, o.throttle) || o.throttle <= 0 || o.throttle > 1) {
-                error = "--throttle needs a number above 0 up to 1, not \"" + v + "\"";
+                error = "--throttle needs a number above 0 up to 1, not \"" + shown(v) + "\"";
                 return false;
             }
         } else if (a == "--seconds") {
             if (!value(v)) return false;
             if (!to_float(v, o.seconds) || o.seconds <= 0) {
-                error = "--seconds needs a number above 0, not \"" + v + "\"";
+                error = "--seconds needs a number above 0, not \"" + shown(v) + "\"";
                 return false;
             }
         } else if (a == "--data-dir") {
@@ -187,19 +193,19 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             if (!value(o.assets)) return false;
             std::error_code ec;
             if (!std::filesystem::is_directory(o.assets, ec)) {
-                error = "the game data folder " + o.assets + " does not exist";
+                error = "the game data folder " + shown_path(o.assets) + " does not exist";
                 return false;
             }
         } else if (a == "--settings") {
             if (!value(o.settings)) return false;
             if (!readable_file(o.settings)) {
-                error = "the settings file " + o.settings + " does not exist or cannot be read";
+                error = "the settings file " + shown_path(o.settings) + " does not exist or cannot be read";
                 return false;
             }
         } else if (a == "--script") {
             if (!value(o.script)) return false;
             if (!readable_file(o.script)) {
-                error = "the script " + o.script + " does not exist or cannot be read";
+                error = "the script " + shown_path(o.script) + " does not exist or cannot be read";
                 return false;
             }
         } else if (a == "--size") {
@@ -207,11 +213,11 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             auto x = v.find('x');
             if (x == std::string::npos || !to_int(v.substr(0, x), o.width) ||
                 !to_int(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64) {
-                error = "--size needs WIDTHxHEIGHT, e.g. 1280x720, not \"" + v + "\"";
+                error = "--size needs WIDTHxHEIGHT, e.g. 1280x720, not \"" + shown(v) + "\"";
                 return false;
             }
         } else {
-            error = "unknown option \"" + a + "\" (see --help)";
+            error = "unknown option \"" + shown(a) + "\" (see --help)";
             return false;
         }
     }

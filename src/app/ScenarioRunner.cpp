@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -13,6 +12,7 @@
 
 #include "app/Options.h"
 #include "engine/assets/AssetLimits.h"
+#include "engine/runtime/TextFile.h"
 #include "engine/adsim/SimulatedMediator.h"
 #include "frontend/AdOverlay.h"
 #include "frontend/DrivingControlsView.h"
@@ -95,6 +95,7 @@ constexpr float kMaxWaitSeconds = 3600;
 constexpr int32_t kMaxFrames = 216000;
 constexpr float kMaxDragSeconds = 600;
 constexpr float kMaxDragPixels = 100000;
+constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -123,14 +124,12 @@ ScenarioRunner::ScenarioRunner(engine::World& world, engine::ScriptedInput& inpu
     : world_(world), input_(input), driver_(driver), out_(out), err_(err) {}
 
 bool ScenarioRunner::load_file(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        err_ << "script: cannot read " << path << "\n";
+    std::string text, why;
+    if (!engine::read_text_file(path, kMaxScriptBytes, text, why)) {
+        err_ << "script: " << engine::excerpt(path, 300) << " " << why << "\n";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    load_text(ss.str());
+    load_text(text);
     script_dir_ = std::filesystem::path(path).parent_path().string();
     return true;
 }

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/Options.h"
@@ -225,6 +228,76 @@ TEST(Program, TheAutopilotPlaysALevelRunAndPrintsOneResultLine) {
         << out;
     EXPECT_EQ(out.find("result="), std::string::npos) << out;
     EXPECT_NE(out.find("level 2: the run could not be built"), std::string::npos) << out;
+}
+
+// Runs the program with `args` (no shell), its output (both streams) into `out`; `peak_kb` gets
+// the most memory it held. Outside sanitized builds its address space is capped at 2 GB, so a
+// program that tried to read a huge file whole fails instead of taking the machine's memory.
+int run_measured(const std::vector<std::string>& args, const std::string& out_file,
+                 std::string& out, long& peak_kb) {
+    std::vector<std::string> all = {BUS_STUNT_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        rlimit cap{2L << 30, 2L << 30};
+        setrlimit(RLIMIT_AS, &cap);
+#endif
+        int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    peak_kb = usage.ru_maxrss;
+    std::ifstream in(out_file);
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A settings file, a script or an inputs file larger than it may be is refused from its size,
+// before it is read (the files here are sparse: 3 GB on paper, nothing on disk); what is not a
+// regular file is refused too.
+TEST(Program, FilesTooLargeToBeWhatTheySayAreRefusedUnread) {
+    Scratch s;
+    const std::string huge = s.write("huge.txt", "");
+    std::filesystem::resize_file(huge, 3ULL << 30);
+    const std::string drive_huge = s.write("drive_huge.txt", "drive huge.txt\n");
+    std::filesystem::create_directory(s.dir / "folder");
+    const std::string drive_folder = s.write("drive_folder.txt", "drive folder\n");
+    const std::string data = s.str() + "/data";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--headless", "--frames", "1", "--settings", huge},
+         "bus_stunt: settings file " + huge + ": is larger than 1048576 bytes"},
+        {{"--headless", "--script", huge}, "script: " + huge + " is larger than 16777216 bytes"},
+        {{"--headless", "--drive", "Maps/Level_1", "--inputs", huge},
+         huge + ": the inputs file is larger than 16777216 bytes"},
+        {{"--headless", "--drive", "Maps/Level_1", "--script", drive_huge},
+         "script:1: " + huge + ": the inputs file is larger than 16777216 bytes"},
+        {{"--headless", "--drive", "Maps/Level_1", "--script", drive_folder},
+         "script:1: " + s.str() + "/folder: the inputs file is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data-dir", data});
+        SCOPED_TRACE(args[args.size() - 3]);
+        std::string out;
+        long peak_kb = 0;
+        EXPECT_EQ(run_measured(args, s.str() + "/out.txt", out, peak_kb), 2) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_LT(peak_kb, 1L << 20) << "KiB at the peak: the file was read";
+    }
 }
 
 TEST(Program, WritesHeldBackByALockAreReportedAtExit) {
