@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -167,18 +168,20 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
     for (int i = 0; i < 30000; ++i) deep += R"({"name": "n", "children": [)";
     for (int i = 0; i < 30000; ++i) deep += "]}";
     s.write("assets/Maps/Level_2.json", deep + "}");
+    std::filesystem::remove(s.dir / "assets/Maps/Level_3.json");
+    std::filesystem::create_directory(s.dir / "assets/Maps/Level_3.json");
     std::filesystem::create_symlink("/dev/full", s.dir / "full.png");
     struct Case {
         std::string args;
         int status;
-        const char* says;
+        std::string says;
     } cases[] = {
         {"--drive Endless/99 --headless", 2, "Endless/0 ... Endless/6"},
         {"--drive Endless/ --headless", 2, "no endless section \"Endless/\""},
         {"--drive Bus/Bus_1 --headless", 2, "choose the bus with --bus N"},
         {"--drive Maps/Level_99 --headless", 2, "the tracks are Maps/Level_1"},
         {"--bus 7 --headless", 2, "the buses are Bus/Bus_0, Bus/Bus_1, Bus/Bus_2"},
-        {"--headless --inputs " + bad_inputs, 2, bad_inputs.c_str()},
+        {"--headless --inputs " + bad_inputs, 2, bad_inputs},
         {"--headless --script " + bad_script, 2, "script:2: wait \"3601\" is too long"},
         // On the sandbox: the menus' ad manager adds its own diagnostic lines to the log.
         {"--drive Maps/Level_1 --headless --frames 30 --script " + long_script, 1,
@@ -188,6 +191,8 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
         {"--drive Maps/Level_1 --frames 2 --screenshot " + s.str() + "/full.png", 1, "in full"},
         {"--headless --seconds 0.1 --assets " + s.str() + "/assets --drive Maps/Level_2.json", 1,
          "Level_2.json: at /root/children/0/children/0/"},
+        {"--headless --seconds 0.1 --assets " + s.str() + "/assets --drive Maps/Level_3", 2,
+         "the track \"Maps/Level_3\": " + s.str() + "/assets/Maps/Level_3.json is a folder, not a data file"},
         {"--headless --seconds 0.1 --assets " + s.str() + "/assets", 0, ""},
     };
     for (const Case& c : cases) {
@@ -297,6 +302,50 @@ TEST(Program, FilesTooLargeToBeWhatTheySayAreRefusedUnread) {
         EXPECT_EQ(run_measured(args, s.str() + "/out.txt", out, peak_kb), 2) << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
         EXPECT_LT(peak_kb, 1L << 20) << "KiB at the peak: the file was read";
+    }
+}
+
+// A play scene that cannot load ends a level run as a failed load naming its file, however the
+// run is driven: a missing file (then "Loading", which leads only to it, does not load either)
+// and a file without the "Checkpoints" root the levels' checkpoints are built under.
+TEST(Program, APlaySceneThatCannotLoadIsALoadErrorNamingItsFile) {
+    Scratch s;
+    const std::string script = s.write("run.txt", "wait 5\nprint scene\n");
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path& scenes)> spoil;
+        std::string says;
+    } cases[] = {
+        {"missing", [](const auto& scenes) { std::filesystem::remove(scenes / "PlayArea.json"); },
+         s.str() + "/missing/Scenes/Loading.json: at the top level: the play scene it leads to cannot load: " +
+             s.str() + "/missing/Scenes/PlayArea.json: file not found"},
+        {"no_checkpoints",
+         [](const auto& scenes) {
+             std::ifstream in(scenes / "PlayArea.json");
+             std::string text((std::istreambuf_iterator<char>(in)), {});
+             const std::string root = "\"name\": \"Checkpoints\"";
+             ASSERT_NE(text.find(root), std::string::npos);
+             text.replace(text.find(root), root.size(), "\"name\": \"Checkpoint_Holder\"");
+             std::ofstream(scenes / "PlayArea.json") << text;
+         },
+         s.str() + "/no_checkpoints/Scenes/PlayArea.json: at the top level: no \"Checkpoints\" root"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path assets = s.dir / c.name;
+        std::filesystem::copy(BUS_ASSET_DIR, assets, std::filesystem::copy_options::recursive);
+        c.spoil(assets / "Scenes");
+        for (const std::string& drive : {std::string("--autopilot"), "--script " + script, std::string("--seconds 5")}) {
+            SCOPED_TRACE(c.name + " " + drive);
+            std::string out;
+            EXPECT_EQ(run_program("--headless --data-dir " + s.str() + "/data --assets " + assets.string() +
+                                      " --level 1 " + drive,
+                                  out),
+                      1)
+                << out;
+            EXPECT_NE(out.find("bus_stunt: " + c.says), std::string::npos) << out;
+            EXPECT_EQ(out.find("result="), std::string::npos) << out;
+            EXPECT_EQ(out.find("scene=PlayArea"), std::string::npos) << out;
+        }
     }
 }
 
