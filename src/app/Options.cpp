@@ -62,8 +62,9 @@ Options:
   --bus N                the bus, "Bus/Bus_N": stored as the selected bus for a run
                          (--level, --endless); the sandbox's bus (default 0)
   --inputs FILE          timed gas/brake/steer/gear commands for the sandbox
-  --autopilot            the autopilot drives the bus along the track's centre line.
-                         With --level N it plays the real run; headless it prints
+  --autopilot            the autopilot drives the bus along the track's centre line
+                         (not in the endless run). With --level N it plays the real
+                         run; headless it prints
                          "level=N result=win time=S stars=K coins=C" when the win is
                          paid (or result=time-up, result=crashed; result=stopped when
                          the run neither ends nor is won in time) and exits. In the
@@ -80,6 +81,12 @@ Options:
   --size WxH             window size (default 1280x720)
   --fullscreen           start in desktop fullscreen
   --no-vsync             do not wait for the display between frames
+
+Options that cannot work together are refused (status 2): a run (--level, --endless)
+with --drive or --inputs, --endless with --autopilot, --throttle without --autopilot,
+--bus in the menus, --screenshot with --script, the window's options with --headless;
+and with --headless, the level autopilot with --frames, --seconds or --frame-stats, and
+a script with --frame-stats.
 
 Menus: click or tap a button; or move between buttons with the arrow keys or
 Tab (Shift+Tab back) and press Enter; Escape on the splash screen asks to quit.
@@ -181,6 +188,7 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
                 error = "--throttle needs a number above 0 up to 1, not \"" + shown(v) + "\"";
                 return false;
             }
+            o.throttle_given = true;
         } else if (a == "--seconds") {
             if (!value(v)) return false;
             if (!to_float(v, o.seconds) || o.seconds <= 0) {
@@ -216,6 +224,7 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
                 error = "--size needs WIDTHxHEIGHT, e.g. 1280x720, not \"" + shown(v) + "\"";
                 return false;
             }
+            o.size_given = true;
         } else {
             error = "unknown option \"" + shown(a) + "\" (see --help)";
             return false;
@@ -238,6 +247,40 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         error = "--level and --endless cannot be given together";
         return false;
     }
+    // Combinations that would quietly do something else than they say.
+    const bool run = o.level > 0 || o.endless;
+    const bool sandbox = o.drive || !o.inputs.empty() || (o.autopilot && !run);
+    const bool level_pilot = o.autopilot && o.level > 0;
+    auto refuse = [&](const std::string& why) {
+        error = why;
+        return false;
+    };
+    if (run && o.drive)
+        return refuse(std::string("--drive opens the driving sandbox and ") +
+                      (o.endless ? "--endless" : "--level") + " starts a run: give one of them");
+    if (run && !o.inputs.empty())
+        return refuse("--inputs drives the sandbox (--drive), not a run: a run is driven by the "
+                      "keys, a script or, in a level, --autopilot");
+    if (o.endless && o.autopilot)
+        return refuse("--autopilot drives a level run (--level N) or the sandbox (--drive), not "
+                      "the endless run");
+    if (o.throttle_given && !o.autopilot)
+        return refuse("--throttle says how hard the autopilot drives: give --autopilot with it");
+    if (o.bus_given && !run && !sandbox)
+        return refuse("--bus chooses the bus of a run (--level, --endless) or of the sandbox "
+                      "(--drive); in the menus the garage chooses it");
+    if (!o.screenshot.empty() && !o.script.empty())
+        return refuse("--screenshot and --script cannot be given together: in the script, "
+                      "\"screenshot FILE.png\" takes the picture");
+    if (o.headless && (o.size_given || o.fullscreen || !o.vsync))
+        return refuse(std::string(o.size_given ? "--size" : o.fullscreen ? "--fullscreen" : "--no-vsync") +
+                      " sets up the window, and --headless has none");
+    if (o.headless && o.frame_stats && (!o.script.empty() || level_pilot))
+        return refuse("--frame-stats with --headless measures a plain run, not a script or the "
+                      "level autopilot (in a window it measures those too)");
+    if (o.headless && level_pilot && (o.frames > 0 || o.seconds > 0))
+        return refuse("the headless level autopilot ends with the run (or when it has run far "
+                      "too long): it takes no --frames or --seconds");
     if (!o.screenshot.empty() && o.frames < 0) o.frames = 60;
     return true;
 }

@@ -97,6 +97,57 @@ TEST(Options, RejectsWhatCannotWork) {
     }
 }
 
+// Options that would each work alone but together would quietly do something else than they
+// say (the endless run driven by no autopilot, a level run ignoring its inputs file, ...) are a
+// command-line error that names them; the combinations that do work still parse.
+TEST(Options, CombinationsThatCannotDoWhatTheySayAreRefused) {
+    const std::string script = std::string(BUS_SOURCE_DIR) + "/tests/scenarios/menus.txt";
+    const std::string inputs = std::string(BUS_SOURCE_DIR) + "/docs/screenshot-inputs.txt";
+    struct Case {
+        std::vector<const char*> args;
+        const char* says;
+    } bad[] = {
+        {{"--headless", "--endless", "--autopilot"}, "not the endless run"},
+        {{"--headless", "--level", "7", "--inputs", inputs.c_str()}, "--inputs drives the sandbox"},
+        {{"--endless", "--inputs", inputs.c_str()}, "--inputs drives the sandbox"},
+        {{"--level", "2", "--drive", "Maps/Level_2"}, "--drive opens the driving sandbox and --level"},
+        {{"--endless", "--drive", "Endless/1"}, "--drive opens the driving sandbox and --endless"},
+        {{"--level", "2", "--throttle", "0.5"}, "--throttle says how hard the autopilot drives"},
+        {{"--bus", "1"}, "--bus chooses the bus of a run"},
+        {{"--bus", "1", "--script", script.c_str()}, "--bus chooses the bus of a run"},
+        {{"--screenshot", "a.png", "--script", script.c_str()}, "\"screenshot FILE.png\""},
+        {{"--headless", "--size", "800x600"}, "--size sets up the window"},
+        {{"--headless", "--fullscreen"}, "--fullscreen sets up the window"},
+        {{"--headless", "--no-vsync"}, "--no-vsync sets up the window"},
+        {{"--headless", "--frame-stats", "--script", script.c_str()}, "--frame-stats with --headless"},
+        {{"--headless", "--frame-stats", "--level", "3", "--autopilot"}, "--frame-stats with --headless"},
+        {{"--headless", "--level", "3", "--autopilot", "--seconds", "5"}, "takes no --frames or --seconds"},
+        {{"--headless", "--level", "3", "--autopilot", "--frames", "60"}, "takes no --frames or --seconds"},
+    };
+    for (const Case& c : bad) {
+        app::Options o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, o, error)) << c.says;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    const std::vector<std::vector<const char*>> good = {
+        {"--endless", "--bus", "1"},
+        {"--headless", "--level", "3", "--autopilot", "--throttle", "0.5"},
+        {"--level", "3", "--autopilot", "--seconds", "5"},
+        {"--drive", "Endless/3", "--autopilot", "--throttle", "0.5"},
+        {"--headless", "--inputs", inputs.c_str(), "--bus", "2"},
+        {"--headless", "--autopilot", "--bus", "1", "--seconds", "3"},
+        {"--headless", "--frame-stats", "--frames", "2"},
+        {"--size", "800x600", "--no-vsync", "--fullscreen", "--script", script.c_str()},
+        {"--screenshot", "a.png", "--level", "3"},
+    };
+    for (const auto& args : good) {
+        app::Options o;
+        std::string error;
+        EXPECT_TRUE(parse(args, o, error)) << args[0] << " " << args[1] << ": " << error;
+    }
+}
+
 // Runs the program with the offscreen video and dummy audio drivers; returns the exit status.
 int run_program(const std::string& args, std::string& output) {
     std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + BUS_STUNT_EXE +
@@ -180,8 +231,10 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
         {"--drive Endless/ --headless", 2, "no endless section \"Endless/\""},
         {"--drive Bus/Bus_1 --headless", 2, "choose the bus with --bus N"},
         {"--drive Maps/Level_99 --headless", 2, "the tracks are Maps/Level_1"},
-        {"--bus 7 --headless", 2, "the buses are Bus/Bus_0, Bus/Bus_1, Bus/Bus_2"},
+        {"--drive Maps/Level_1 --bus 7 --headless", 2, "the buses are Bus/Bus_0, Bus/Bus_1, Bus/Bus_2"},
         {"--headless --inputs " + bad_inputs, 2, bad_inputs},
+        {"--headless --endless --autopilot", 2, "not the endless run"},
+        {"--headless --level 7 --inputs " + bad_inputs, 2, "--inputs drives the sandbox"},
         {"--headless --script " + bad_script, 2, "script:2: wait \"3601\" is too long"},
         // On the sandbox: the menus' ad manager adds its own diagnostic lines to the log.
         {"--drive Maps/Level_1 --headless --frames 30 --script " + long_script, 1,
