@@ -71,8 +71,8 @@ bool check_choices(const Options& o, std::string& error) {
         // it would be in the list of the tracks that exist.
         if (const std::string why = loader.why_missing(track);
             !track.empty() && track.find("..") == std::string::npos && why != "file not found") {
-            error = "the track " + quoted(track) + ": " + engine::excerpt(loader.file_of(track), 300) +
-                    " " + why;
+            error = "the track " + quoted(track) + ": " +
+                    engine::excerpt(loader.file_of(track), 300) + " " + why;
             return false;
         }
         error = "no track " + quoted(track) + " in " + root + "; the tracks are " +

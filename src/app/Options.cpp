@@ -177,7 +177,8 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--inputs") {
             if (!value(o.inputs)) return false;
             if (!readable_file(o.inputs)) {
-                error = "the inputs file " + shown_path(o.inputs) + " does not exist or cannot be read";
+                error =
+                    "the inputs file " + shown_path(o.inputs) + " does not exist or cannot be read";
                 return false;
             }
         } else if (a == "--autopilot") {
@@ -207,7 +208,8 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--settings") {
             if (!value(o.settings)) return false;
             if (!readable_file(o.settings)) {
-                error = "the settings file " + shown_path(o.settings) + " does not exist or cannot be read";
+                error = "the settings file " + shown_path(o.settings) +
+                        " does not exist or cannot be read";
                 return false;
             }
         } else if (a == "--script") {
@@ -259,28 +261,36 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         return refuse(std::string("--drive opens the driving sandbox and ") +
                       (o.endless ? "--endless" : "--level") + " starts a run: give one of them");
     if (run && !o.inputs.empty())
-        return refuse("--inputs drives the sandbox (--drive), not a run: a run is driven by the "
-                      "keys, a script or, in a level, --autopilot");
+        return refuse(
+            "--inputs drives the sandbox (--drive), not a run: a run is driven by the "
+            "keys, a script or, in a level, --autopilot");
     if (o.endless && o.autopilot)
-        return refuse("--autopilot drives a level run (--level N) or the sandbox (--drive), not "
-                      "the endless run");
+        return refuse(
+            "--autopilot drives a level run (--level N) or the sandbox (--drive), not "
+            "the endless run");
     if (o.throttle_given && !o.autopilot)
         return refuse("--throttle says how hard the autopilot drives: give --autopilot with it");
     if (o.bus_given && !run && !sandbox)
-        return refuse("--bus chooses the bus of a run (--level, --endless) or of the sandbox "
-                      "(--drive); in the menus the garage chooses it");
+        return refuse(
+            "--bus chooses the bus of a run (--level, --endless) or of the sandbox "
+            "(--drive); in the menus the garage chooses it");
     if (!o.screenshot.empty() && !o.script.empty())
-        return refuse("--screenshot and --script cannot be given together: in the script, "
-                      "\"screenshot FILE.png\" takes the picture");
+        return refuse(
+            "--screenshot and --script cannot be given together: in the script, "
+            "\"screenshot FILE.png\" takes the picture");
     if (o.headless && (o.size_given || o.fullscreen || !o.vsync))
-        return refuse(std::string(o.size_given ? "--size" : o.fullscreen ? "--fullscreen" : "--no-vsync") +
+        return refuse(std::string(o.size_given   ? "--size"
+                                  : o.fullscreen ? "--fullscreen"
+                                                 : "--no-vsync") +
                       " sets up the window, and --headless has none");
     if (o.headless && o.frame_stats && (!o.script.empty() || level_pilot))
-        return refuse("--frame-stats with --headless measures a plain run, not a script or the "
-                      "level autopilot (in a window it measures those too)");
+        return refuse(
+            "--frame-stats with --headless measures a plain run, not a script or the "
+            "level autopilot (in a window it measures those too)");
     if (o.headless && level_pilot && (o.frames > 0 || o.seconds > 0))
-        return refuse("the headless level autopilot ends with the run (or when it has run far "
-                      "too long): it takes no --frames or --seconds");
+        return refuse(
+            "the headless level autopilot ends with the run (or when it has run far "
+            "too long): it takes no --frames or --seconds");
     if (!o.screenshot.empty() && o.frames < 0) o.frames = 60;
     return true;
 }

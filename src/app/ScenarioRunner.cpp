@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "app/Options.h"
+#include "engine/adsim/SimulatedMediator.h"
 #include "engine/assets/AssetLimits.h"
 #include "engine/runtime/TextFile.h"
-#include "engine/adsim/SimulatedMediator.h"
 #include "frontend/AdOverlay.h"
 #include "frontend/DrivingControlsView.h"
 #include "frontend/KeyNames.h"
@@ -487,7 +487,10 @@ Vec2 ScenarioRunner::press_point(SceneObject& obj, const std::string& path) cons
         zones = frontend::DrivingControlsView::zones(sw, sh, layout);
         for (const frontend::ControlZone& z : zones)
             if (z.button == control) centre = z.centre;
-        if (!centre) fail(name + " is not shown (the driving controls are hidden, or this steering mode has no such control)");
+        if (!centre)
+            fail(name +
+                 " is not shown (the driving controls are hidden, or this steering mode has no "
+                 "such control)");
     } else if (const frontend::UiElement* e = layout.find(&obj); e && e->rect) {
         auto c = e->corners();
         centre = (c[0] + c[2]) * 0.5f;

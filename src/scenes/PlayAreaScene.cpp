@@ -162,9 +162,9 @@ void read_level_infos_ahead(const std::vector<SceneObject*>&) {
     // run cannot start, which is a load error now rather than a screen that goes nowhere.
     if (auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
         loader && !loader->exists(kPlaySceneAsset))
-        throw std::runtime_error("the play scene it leads to cannot load: " +
-                                 loader->file_of(kPlaySceneAsset) + ": " +
-                                 loader->why_missing(kPlaySceneAsset));
+        throw std::runtime_error(
+            "the play scene it leads to cannot load: " + loader->file_of(kPlaySceneAsset) + ": " +
+            loader->why_missing(kPlaySceneAsset));
     level_infos(assets_root());
     read_play_templates_ahead();
 }
@@ -177,7 +177,8 @@ void build_play_area(const std::vector<SceneObject*>& roots) {
     // scene does not load.
     if (!gm) throw std::runtime_error("no \"Game_Manager\" root with the Game_Manager behaviour");
     if (!holder)
-        throw std::runtime_error("no \"Checkpoints\" root, under which the levels' checkpoints are built");
+        throw std::runtime_error(
+            "no \"Checkpoints\" root, under which the levels' checkpoints are built");
     auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
     LevelInfoReader& infos = level_infos(assets_root());
     // Unless the loading screen did, the track and the bus are read beside the level files.

@@ -2,9 +2,9 @@
 // The post-load step of the scene "PlayArea": what the scene file does not hold by hand but
 // derives from the level files. For each of the 45 levels it builds the inactive checkpoint set
 // (one trigger tagged "Waypoint" per entry of the level file's `checkpoints`, under the root
-// "Checkpoints" as "Checkpoints/<n>") and reads the level's `reward`, and gives both to the Game_Manager. A level
-// whose file is missing or does not load gets an empty set and reward 0, with a warning. A
-// scene file without the "Game_Manager" or the "Checkpoints" root does not load.
+// "Checkpoints" as "Checkpoints/<n>") and reads the level's `reward`, and gives both to the
+// Game_Manager. A level whose file is missing or does not load gets an empty set and reward 0, with
+// a warning. A scene file without the "Game_Manager" or the "Checkpoints" root does not load.
 #include <vector>
 
 class SceneObject;

@@ -101,9 +101,9 @@ void LevelAutopilotWatch::end_of_frame() {
         const std::string scene = engine::World::current().scene_name();
         if (seen_play_ || (scene != "Loading" && !scene.empty())) {
             result_.outcome = LevelRunResult::Outcome::Failed;
-            result_.error = !failed_scene_load().empty()
-                                ? failed_scene_load()
-                                : "the level run ended in the scene \"" + scene + "\" without a result";
+            result_.error = !failed_scene_load().empty() ? failed_scene_load()
+                                                         : "the level run ended in the scene \"" +
+                                                               scene + "\" without a result";
         }
         return;
     }

@@ -41,12 +41,15 @@ bool parse_drive_commands(const std::string& text, const std::string& name,
         for (std::string s; words >> s;) w.push_back(s);
         if (w.empty()) continue;
         if (w.size() != 3)
-            return fail("expected \"TIME gas|brake|steer|gear VALUE\", got \"" + engine::excerpt(line) + "\"");
+            return fail("expected \"TIME gas|brake|steer|gear VALUE\", got \"" +
+                        engine::excerpt(line) + "\"");
         DriveCommand c;
         double value = 0;
         if (!parse_number(w[0], c.time) || c.time < 0)
-            return fail("the time \"" + engine::excerpt(w[0]) + "\" is not a number of seconds of at least 0");
-        if (!parse_number(w[2], value)) return fail("the value \"" + engine::excerpt(w[2]) + "\" is not a number");
+            return fail("the time \"" + engine::excerpt(w[0]) +
+                        "\" is not a number of seconds of at least 0");
+        if (!parse_number(w[2], value))
+            return fail("the value \"" + engine::excerpt(w[2]) + "\" is not a number");
         const std::string& cmd = w[1];
         if (cmd == "gas" || cmd == "brake") {
             c.kind = cmd == "gas" ? DriveCommand::Kind::Gas : DriveCommand::Kind::Brake;
@@ -59,7 +62,8 @@ bool parse_drive_commands(const std::string& text, const std::string& name,
             if (value != std::floor(value) || value < -1 || value > 9)
                 return fail("gear must be a whole number from -1 (reverse) to 9");
         } else {
-            return fail("unknown command \"" + engine::excerpt(cmd) + "\" (gas, brake, steer or gear)");
+            return fail("unknown command \"" + engine::excerpt(cmd) +
+                        "\" (gas, brake, steer or gear)");
         }
         c.value = static_cast<float>(value);
         out.push_back(c);

@@ -110,7 +110,8 @@ TEST(Options, CombinationsThatCannotDoWhatTheySayAreRefused) {
         {{"--headless", "--endless", "--autopilot"}, "not the endless run"},
         {{"--headless", "--level", "7", "--inputs", inputs.c_str()}, "--inputs drives the sandbox"},
         {{"--endless", "--inputs", inputs.c_str()}, "--inputs drives the sandbox"},
-        {{"--level", "2", "--drive", "Maps/Level_2"}, "--drive opens the driving sandbox and --level"},
+        {{"--level", "2", "--drive", "Maps/Level_2"},
+         "--drive opens the driving sandbox and --level"},
         {{"--endless", "--drive", "Endless/1"}, "--drive opens the driving sandbox and --endless"},
         {{"--level", "2", "--throttle", "0.5"}, "--throttle says how hard the autopilot drives"},
         {{"--bus", "1"}, "--bus chooses the bus of a run"},
@@ -119,10 +120,14 @@ TEST(Options, CombinationsThatCannotDoWhatTheySayAreRefused) {
         {{"--headless", "--size", "800x600"}, "--size sets up the window"},
         {{"--headless", "--fullscreen"}, "--fullscreen sets up the window"},
         {{"--headless", "--no-vsync"}, "--no-vsync sets up the window"},
-        {{"--headless", "--frame-stats", "--script", script.c_str()}, "--frame-stats with --headless"},
-        {{"--headless", "--frame-stats", "--level", "3", "--autopilot"}, "--frame-stats with --headless"},
-        {{"--headless", "--level", "3", "--autopilot", "--seconds", "5"}, "takes no --frames or --seconds"},
-        {{"--headless", "--level", "3", "--autopilot", "--frames", "60"}, "takes no --frames or --seconds"},
+        {{"--headless", "--frame-stats", "--script", script.c_str()},
+         "--frame-stats with --headless"},
+        {{"--headless", "--frame-stats", "--level", "3", "--autopilot"},
+         "--frame-stats with --headless"},
+        {{"--headless", "--level", "3", "--autopilot", "--seconds", "5"},
+         "takes no --frames or --seconds"},
+        {{"--headless", "--level", "3", "--autopilot", "--frames", "60"},
+         "takes no --frames or --seconds"},
     };
     for (const Case& c : bad) {
         app::Options o;
@@ -231,7 +236,8 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
         {"--drive Endless/ --headless", 2, "no endless section \"Endless/\""},
         {"--drive Bus/Bus_1 --headless", 2, "choose the bus with --bus N"},
         {"--drive Maps/Level_99 --headless", 2, "the tracks are Maps/Level_1"},
-        {"--drive Maps/Level_1 --bus 7 --headless", 2, "the buses are Bus/Bus_0, Bus/Bus_1, Bus/Bus_2"},
+        {"--drive Maps/Level_1 --bus 7 --headless", 2,
+         "the buses are Bus/Bus_0, Bus/Bus_1, Bus/Bus_2"},
         {"--headless --inputs " + bad_inputs, 2, bad_inputs},
         {"--headless --endless --autopilot", 2, "not the endless run"},
         {"--headless --level 7 --inputs " + bad_inputs, 2, "--inputs drives the sandbox"},
@@ -245,7 +251,8 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
         {"--headless --seconds 0.1 --assets " + s.str() + "/assets --drive Maps/Level_2.json", 1,
          "Level_2.json: at /root/children/0/children/0/"},
         {"--headless --seconds 0.1 --assets " + s.str() + "/assets --drive Maps/Level_3", 2,
-         "the track \"Maps/Level_3\": " + s.str() + "/assets/Maps/Level_3.json is a folder, not a data file"},
+         "the track \"Maps/Level_3\": " + s.str() +
+             "/assets/Maps/Level_3.json is a folder, not a data file"},
         {"--headless --seconds 0.1 --assets " + s.str() + "/assets", 0, ""},
     };
     for (const Case& c : cases) {
@@ -370,7 +377,9 @@ TEST(Program, APlaySceneThatCannotLoadIsALoadErrorNamingItsFile) {
         std::string says;
     } cases[] = {
         {"missing", [](const auto& scenes) { std::filesystem::remove(scenes / "PlayArea.json"); },
-         s.str() + "/missing/Scenes/Loading.json: at the top level: the play scene it leads to cannot load: " +
+         s.str() +
+             "/missing/Scenes/Loading.json: at the top level: the play scene it leads to cannot "
+             "load: " +
              s.str() + "/missing/Scenes/PlayArea.json: file not found"},
         {"no_checkpoints",
          [](const auto& scenes) {
@@ -381,17 +390,19 @@ TEST(Program, APlaySceneThatCannotLoadIsALoadErrorNamingItsFile) {
              text.replace(text.find(root), root.size(), "\"name\": \"Checkpoint_Holder\"");
              std::ofstream(scenes / "PlayArea.json") << text;
          },
-         s.str() + "/no_checkpoints/Scenes/PlayArea.json: at the top level: no \"Checkpoints\" root"},
+         s.str() +
+             "/no_checkpoints/Scenes/PlayArea.json: at the top level: no \"Checkpoints\" root"},
     };
     for (const Case& c : cases) {
         const std::filesystem::path assets = s.dir / c.name;
         std::filesystem::copy(BUS_ASSET_DIR, assets, std::filesystem::copy_options::recursive);
         c.spoil(assets / "Scenes");
-        for (const std::string& drive : {std::string("--autopilot"), "--script " + script, std::string("--seconds 5")}) {
+        for (const std::string& drive :
+             {std::string("--autopilot"), "--script " + script, std::string("--seconds 5")}) {
             SCOPED_TRACE(c.name + " " + drive);
             std::string out;
-            EXPECT_EQ(run_program("--headless --data-dir " + s.str() + "/data --assets " + assets.string() +
-                                      " --level 1 " + drive,
+            EXPECT_EQ(run_program("--headless --data-dir " + s.str() + "/data --assets " +
+                                      assets.string() + " --level 1 " + drive,
                                   out),
                       1)
                 << out;

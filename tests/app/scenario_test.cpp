@@ -238,9 +238,11 @@ TEST_F(ScenarioTest, AClickOnWhatAPlayerCannotPressIsAScriptError) {
     const Case cases[] = {
         {"click Canvas/Locked", "\"Canvas/Locked\" is not interactable"},
         {"hold Canvas/Locked 1", "\"Canvas/Locked\" is not interactable"},
-        {"click Canvas/Covered", "\"Canvas/Covered\" is covered by \"Canvas/Cover\" at (1040.00, 110.00)"},
+        {"click Canvas/Covered",
+         "\"Canvas/Covered\" is covered by \"Canvas/Cover\" at (1040.00, 110.00)"},
         {"click Canvas/Offscreen",
-         "\"Canvas/Offscreen\" is off screen: its centre is at (2260.00, 238.00), outside the 1280x720 screen"},
+         "\"Canvas/Offscreen\" is off screen: its centre is at (2260.00, 238.00), outside the "
+         "1280x720 screen"},
         {"click Canvas/Panel/Inside", "\"Canvas/Panel/Inside\" is hidden (inactive)"},
         {"click Canvas/Play", "\"Canvas/Play\" is covered by a full-screen ad",
          [] { frontend::AdOverlay::show(5, nullptr); }, [] { frontend::AdOverlay::hide(); }},

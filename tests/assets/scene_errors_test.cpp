@@ -145,7 +145,8 @@ TEST_F(SceneErrors, APostLoadStepThatRefusesTheFileRefusesTheScene) {
     EXPECT_FALSE(loader.instantiate_scene("Scenes/Lacking", roots, error, [](const auto&) {
         throw std::runtime_error("no \"Checkpoints\" root");
     }));
-    EXPECT_EQ(error, (dir / "Scenes/Lacking.json").string() + ": at the top level: no \"Checkpoints\" root");
+    EXPECT_EQ(error, (dir / "Scenes/Lacking.json").string() +
+                         ": at the top level: no \"Checkpoints\" root");
     EXPECT_TRUE(roots.empty());
     world.run_frames(1);
     EXPECT_TRUE(world.roots().empty()) << "a refused scene must not half-load";

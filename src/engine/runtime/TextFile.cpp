@@ -9,7 +9,8 @@
 
 namespace engine {
 
-bool read_text_file(const std::string& path, size_t max_bytes, std::string& text, std::string& why) {
+bool read_text_file(const std::string& path, size_t max_bytes, std::string& text,
+                    std::string& why) {
     const std::string too_large = "is larger than " + std::to_string(max_bytes) + " bytes";
     // Opened without blocking, so that a pipe with no writer is found out instead of waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -43,7 +44,8 @@ bool read_text_file(const std::string& path, size_t max_bytes, std::string& text
             }
             if (n == 0) break;
             got += static_cast<size_t>(n);
-            if (got == text.size() && got <= max_bytes) text.resize(std::min(max_bytes + 1, got * 2));
+            if (got == text.size() && got <= max_bytes)
+                text.resize(std::min(max_bytes + 1, got * 2));
         }
         text.resize(got);
         if (ok && got > max_bytes) {

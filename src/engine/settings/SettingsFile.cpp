@@ -159,7 +159,7 @@ std::string line_and_column(const std::string& text, size_t offset) {
 // first error is kept with its byte offset. Syntax errors and numbers beyond the range of a
 // double (1e999) both end up here, the latter as an out-of-range error with no offset of its own.
 class JsonErrorPlace : public nlohmann::json_sax<json> {
-public:
+  public:
     size_t offset = 0;
     std::string what;
 
@@ -187,7 +187,8 @@ public:
             const size_t column = m.find("column ");
             const size_t colon = m.find(": ", column == std::string::npos ? 0 : column);
             offset = position > 0 ? position - 1 : 0;
-            what = "not valid JSON (" + excerpt(colon == std::string::npos ? m : m.substr(colon + 2), 200) + ")";
+            what = "not valid JSON (" +
+                   excerpt(colon == std::string::npos ? m : m.substr(colon + 2), 200) + ")";
         }
         return false;
     }
