@@ -21,7 +21,8 @@ std::vector<std::string> assets_in(const std::string& root, const std::string& f
     std::error_code ec;
     for (auto it = fs::directory_iterator(fs::path(root) / folder, ec);
          !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->path().extension() == ".json") names.push_back(it->path().stem().string());
+        if (it->path().extension() == ".json" && it->is_regular_file(ec))
+            names.push_back(it->path().stem().string());
     auto key = [](const std::string& n) {
         size_t digits = n.find_last_not_of("0123456789") + 1;
         return std::make_pair(n.substr(0, digits), n.size() - digits > 0 && n.size() - digits < 10
@@ -66,6 +67,14 @@ bool check_choices(const Options& o, std::string& error) {
             return false;
         }
     } else if (track.empty() || track.find("..") != std::string::npos || !loader.exists(track)) {
+        // A track whose file is there but not a file (a folder in its place) is named as such:
+        // it would be in the list of the tracks that exist.
+        if (const std::string why = loader.why_missing(track);
+            !track.empty() && track.find("..") == std::string::npos && why != "file not found") {
+            error = "the track " + quoted(track) + ": " +
+                    engine::excerpt(loader.file_of(track), 300) + " " + why;
+            return false;
+        }
         error = "no track " + quoted(track) + " in " + root + "; the tracks are " +
                 listing(assets_in(root, "Maps")) + ", and the endless sections " +
                 listing(assets_in(root, "Endless"));

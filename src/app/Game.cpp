@@ -31,6 +31,7 @@
 #include "scenes/DriveSandbox.h"
 #include "scenes/GameStart.h"
 #include "scenes/PlayAutopilot.h"
+#include "scenes/SceneRegistry.h"
 
 namespace app {
 
@@ -238,6 +239,11 @@ int run_game(const Options& o) {
             status = o.headless ? run_headless(o, world, systems.sandbox_keys())
                                 : window->run(o, world, systems.sandbox_keys());
         }
+    }
+    // A scene that did not load ended the game: a failed load, whatever the run made of it.
+    if (const std::string& failed = failed_scene_load(); !failed.empty() && status == kExitOk) {
+        std::fprintf(stderr, "bus_stunt: %s\n", failed.c_str());
+        status = kExitFailed;
     }
     // Changes another program kept from being saved: the run did not end well.
     if (PrefStore::shutdown() > 0 && status == kExitOk) status = kExitFailed;

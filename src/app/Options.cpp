@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/assets/AssetLimits.h"
+
 namespace app {
 namespace {
 bool to_int(const std::string& s, int& v) {
@@ -16,6 +18,9 @@ bool to_float(const std::string& s, float& v) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
 }
+// A value or path as a message shows it: shortened, control bytes escaped.
+std::string shown(const std::string& value) { return engine::excerpt(value); }
+std::string shown_path(const std::string& path) { return engine::excerpt(path, 300); }
 bool readable_file(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
@@ -57,8 +62,9 @@ Options:
   --bus N                the bus, "Bus/Bus_N": stored as the selected bus for a run
                          (--level, --endless); the sandbox's bus (default 0)
   --inputs FILE          timed gas/brake/steer/gear commands for the sandbox
-  --autopilot            the autopilot drives the bus along the track's centre line.
-                         With --level N it plays the real run; headless it prints
+  --autopilot            the autopilot drives the bus along the track's centre line
+                         (not in the endless run). With --level N it plays the real
+                         run; headless it prints
                          "level=N result=win time=S stars=K coins=C" when the win is
                          paid (or result=time-up, result=crashed; result=stopped when
                          the run neither ends nor is won in time) and exits. In the
@@ -81,6 +87,12 @@ Options:
   --fullscreen           start in desktop fullscreen
   --no-vsync             do not wait for the display between frames
 
+Options that cannot work together are refused (status 2): a run (--level, --endless)
+with --drive or --inputs, --endless with --autopilot, --throttle without --autopilot,
+--bus in the menus, --screenshot with --script, the window's options with --headless;
+and with --headless, the level autopilot with --frames, --seconds or --frame-stats, and
+a script with --frame-stats.
+
 Menus: click or tap a button; or move between buttons with the arrow keys or
 Tab (Shift+Tab back) and press Enter; Escape on the splash screen asks to quit.
 Game controllers: D-pad moves between buttons, A presses, B is back.
@@ -95,8 +107,12 @@ Scenario scripts, one command a line ('#' comments):
   print int|float KEY | print text|active|interactable|pos PATH | print scene|timescale
   expect <what print takes> = VALUE | screenshot FILE.png
 A word with spaces goes in double quotes: print pos "Main Camera" (\" and \\ inside).
+A script or inputs file holds at most 16 MiB, a settings file 1 MiB.
 wait takes up to 3600 s, frames up to 216000, drag up to 600 s and 100000 pixels.
-A bad line stops the script with "script:LINE: ..." and exit status 2.
+A bad line stops the script with "script:LINE: ..." and exit status 2; so do a click
+or hold on what a player could not press then (hidden, not interactable, off screen,
+covered by another element or a full-screen ad), and a wait or hold that cannot end
+because game time has stopped.
 
 Exit status: 0 success; 1 a failed load or run (a file that does not load, a screenshot that
 cannot be written, progress that cannot be saved, another copy on the data folder, a script cut
@@ -136,13 +152,13 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             if (!value(o.screenshot)) return false;
             if (!is_png_name(o.screenshot)) {
                 error = "--screenshot writes a PNG: give a name ending in .png, not \"" +
-                        o.screenshot + "\"";
+                        shown(o.screenshot) + "\"";
                 return false;
             }
         } else if (a == "--frames") {
             if (!value(v)) return false;
             if (!to_int(v, o.frames) || o.frames < 1) {
-                error = "--frames needs a whole number above 0, not \"" + v + "\"";
+                error = "--frames needs a whole number above 0, not \"" + shown(v) + "\"";
                 return false;
             }
         } else if (a == "--drive") {
@@ -151,7 +167,7 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--level") {
             if (!value(v)) return false;
             if (!to_int(v, o.level) || o.level < 1 || o.level > 45) {
-                error = "--level needs a level number from 1 to 45, not \"" + v + "\"";
+                error = "--level needs a level number from 1 to 45, not \"" + shown(v) + "\"";
                 return false;
             }
         } else if (a == "--endless") {
@@ -159,14 +175,15 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--bus") {
             if (!value(v)) return false;
             if (!to_int(v, o.bus) || o.bus < 0) {
-                error = "--bus needs a bus number (0, 1, ...), not \"" + v + "\"";
+                error = "--bus needs a bus number (0, 1, ...), not \"" + shown(v) + "\"";
                 return false;
             }
             o.bus_given = true;
         } else if (a == "--inputs") {
             if (!value(o.inputs)) return false;
             if (!readable_file(o.inputs)) {
-                error = "the inputs file " + o.inputs + " does not exist or cannot be read";
+                error =
+                    "the inputs file " + shown_path(o.inputs) + " does not exist or cannot be read";
                 return false;
             }
         } else if (a == "--autopilot") {
@@ -174,13 +191,14 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--throttle") {
             if (!value(v)) return false;
             if (!to_float(v, o.throttle) || o.throttle <= 0 || o.throttle > 1) {
-                error = "--throttle needs a number above 0 up to 1, not \"" + v + "\"";
+                error = "--throttle needs a number above 0 up to 1, not \"" + shown(v) + "\"";
                 return false;
             }
+            o.throttle_given = true;
         } else if (a == "--seconds") {
             if (!value(v)) return false;
             if (!to_float(v, o.seconds) || o.seconds <= 0) {
-                error = "--seconds needs a number above 0, not \"" + v + "\"";
+                error = "--seconds needs a number above 0, not \"" + shown(v) + "\"";
                 return false;
             }
         } else if (a == "--data-dir") {
@@ -189,19 +207,20 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             if (!value(o.assets)) return false;
             std::error_code ec;
             if (!std::filesystem::is_directory(o.assets, ec)) {
-                error = "the game data folder " + o.assets + " does not exist";
+                error = "the game data folder " + shown_path(o.assets) + " does not exist";
                 return false;
             }
         } else if (a == "--settings") {
             if (!value(o.settings)) return false;
             if (!readable_file(o.settings)) {
-                error = "the settings file " + o.settings + " does not exist or cannot be read";
+                error = "the settings file " + shown_path(o.settings) +
+                        " does not exist or cannot be read";
                 return false;
             }
         } else if (a == "--script") {
             if (!value(o.script)) return false;
             if (!readable_file(o.script)) {
-                error = "the script " + o.script + " does not exist or cannot be read";
+                error = "the script " + shown_path(o.script) + " does not exist or cannot be read";
                 return false;
             }
         } else if (a == "--size") {
@@ -209,11 +228,12 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             auto x = v.find('x');
             if (x == std::string::npos || !to_int(v.substr(0, x), o.width) ||
                 !to_int(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64) {
-                error = "--size needs WIDTHxHEIGHT, e.g. 1280x720, not \"" + v + "\"";
+                error = "--size needs WIDTHxHEIGHT, e.g. 1280x720, not \"" + shown(v) + "\"";
                 return false;
             }
+            o.size_given = true;
         } else {
-            error = "unknown option \"" + a + "\" (see --help)";
+            error = "unknown option \"" + shown(a) + "\" (see --help)";
             return false;
         }
     }
@@ -234,6 +254,48 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         error = "--level and --endless cannot be given together";
         return false;
     }
+    // Combinations that would quietly do something else than they say.
+    const bool run = o.level > 0 || o.endless;
+    const bool sandbox = o.drive || !o.inputs.empty() || (o.autopilot && !run);
+    const bool level_pilot = o.autopilot && o.level > 0;
+    auto refuse = [&](const std::string& why) {
+        error = why;
+        return false;
+    };
+    if (run && o.drive)
+        return refuse(std::string("--drive opens the driving sandbox and ") +
+                      (o.endless ? "--endless" : "--level") + " starts a run: give one of them");
+    if (run && !o.inputs.empty())
+        return refuse(
+            "--inputs drives the sandbox (--drive), not a run: a run is driven by the "
+            "keys, a script or, in a level, --autopilot");
+    if (o.endless && o.autopilot)
+        return refuse(
+            "--autopilot drives a level run (--level N) or the sandbox (--drive), not "
+            "the endless run");
+    if (o.throttle_given && !o.autopilot)
+        return refuse("--throttle says how hard the autopilot drives: give --autopilot with it");
+    if (o.bus_given && !run && !sandbox)
+        return refuse(
+            "--bus chooses the bus of a run (--level, --endless) or of the sandbox "
+            "(--drive); in the menus the garage chooses it");
+    if (!o.screenshot.empty() && !o.script.empty())
+        return refuse(
+            "--screenshot and --script cannot be given together: in the script, "
+            "\"screenshot FILE.png\" takes the picture");
+    if (o.headless && (o.size_given || o.fullscreen || !o.vsync))
+        return refuse(std::string(o.size_given   ? "--size"
+                                  : o.fullscreen ? "--fullscreen"
+                                                 : "--no-vsync") +
+                      " sets up the window, and --headless has none");
+    if (o.headless && o.frame_stats && (!o.script.empty() || level_pilot))
+        return refuse(
+            "--frame-stats with --headless measures a plain run, not a script or the "
+            "level autopilot (in a window it measures those too)");
+    if (o.headless && level_pilot && (o.frames > 0 || o.seconds > 0))
+        return refuse(
+            "the headless level autopilot ends with the run (or when it has run far "
+            "too long): it takes no --frames or --seconds");
     if (!o.screenshot.empty() && o.frames < 0) o.frames = 60;
     return true;
 }

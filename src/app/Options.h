@@ -18,6 +18,7 @@ struct Options {
     std::string inputs;
     bool autopilot = false;  // the autopilot drives the bus (the level run's, or the sandbox's)
     float throttle = 1.0f;   // how hard it drives, above 0 up to 1
+    bool throttle_given = false;
     float seconds = -1;      // game seconds to run (< 0: no limit)
     std::string data_dir;    // empty: the default data directory
     std::string assets;      // empty: the built-in game data
@@ -25,6 +26,7 @@ struct Options {
     std::string script;
     bool frame_stats = false;
     int width = 1280, height = 720;
+    bool size_given = false;
     bool fullscreen = false;
     bool vsync = true;
 };
@@ -35,7 +37,8 @@ inline constexpr int kExitFailed = 1;      // a load or a run failed
 inline constexpr int kExitBadRequest = 2;  // a bad command line, script or inputs file
 
 // Parses argv; false with a one-line `error` for an unknown option, a missing, empty or bad
-// value, or a file or folder that does not exist.
+// value, a file or folder that does not exist, or options that cannot do what they say
+// together (the endless run has no autopilot, a level run takes no inputs file, ...).
 bool parse_options(int argc, const char* const* argv, Options& out, std::string& error);
 // Checks what the options name in the game data: the track or section, the bus, the inputs
 // file's commands. False with an `error` that names what exists instead.

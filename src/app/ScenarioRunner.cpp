@@ -5,19 +5,21 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "app/Options.h"
+#include "engine/adsim/SimulatedMediator.h"
 #include "engine/assets/AssetLimits.h"
+#include "engine/runtime/TextFile.h"
+#include "frontend/AdOverlay.h"
 #include "frontend/DrivingControlsView.h"
 #include "frontend/KeyNames.h"
 #include "frontend/UiLayout.h"
+#include "platform/AdMediator.h"
 #include "platform/HostOs.h"
-#include "platform/Log.h"
 #include "platform/PrefStore.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
@@ -119,6 +121,7 @@ constexpr float kMaxWaitSeconds = 3600;
 constexpr int32_t kMaxFrames = 216000;
 constexpr float kMaxDragSeconds = 600;
 constexpr float kMaxDragPixels = 100000;
+constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -147,14 +150,12 @@ ScenarioRunner::ScenarioRunner(engine::World& world, engine::ScriptedInput& inpu
     : world_(world), input_(input), driver_(driver), out_(out), err_(err) {}
 
 bool ScenarioRunner::load_file(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        err_ << "script: cannot read " << path << "\n";
+    std::string text, why;
+    if (!engine::read_text_file(path, kMaxScriptBytes, text, why)) {
+        err_ << "script: " << engine::excerpt(path, 300) << " " << why << "\n";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    load_text(ss.str());
+    load_text(text);
     script_dir_ = std::filesystem::path(path).parent_path().string();
     return true;
 }
@@ -499,36 +500,93 @@ void ScenarioRunner::press_finger(int finger, Vec2 p) {
     input_.held.mouse_position = p;
 }
 
-void ScenarioRunner::tap(SceneObject& obj, const std::string& path, float hold_seconds) {
+// Where a player's finger would press the button or driving control `obj`: the centre of what
+// the screen shows of it. A target a player could not press there is a script error that says
+// why, so that a script that passes shows what a player can do.
+Vec2 ScenarioRunner::press_point(SceneObject& obj, const std::string& path) const {
+    const std::string name = "\"" + engine::excerpt(path) + "\"";
+    if (!obj.active_in_hierarchy()) fail(name + " is hidden (inactive): a player cannot press it");
+    auto* button = obj.get_component<Button>();
+    auto* control = obj.get_component<DrivingControlButton>();
+    if (button && !button->interactable) fail(name + " is not interactable");
     frontend::UiLayout layout;
-    int sw = Screen::width(), sh = Screen::height();
+    const int sw = Screen::width(), sh = Screen::height();
     layout.build(sw, sh);
     std::optional<Vec2> centre;  // screen pixels, y down
-    if (auto* control = obj.get_component<DrivingControlButton>()) {
+    std::vector<frontend::ControlZone> zones;
+    if (control) {
         // An on-screen driving control: where the front end shows it in this control mode.
-        for (const frontend::ControlZone& z : frontend::DrivingControlsView::zones(sw, sh, layout))
+        zones = frontend::DrivingControlsView::zones(sw, sh, layout);
+        for (const frontend::ControlZone& z : zones)
             if (z.button == control) centre = z.centre;
+        if (!centre)
+            fail(name +
+                 " is not shown (the driving controls are hidden, or this steering mode has no "
+                 "such control)");
     } else if (const frontend::UiElement* e = layout.find(&obj); e && e->rect) {
         auto c = e->corners();
         centre = (c[0] + c[2]) * 0.5f;
+    } else {
+        fail(name + " is not shown on a canvas");
     }
-    if (!centre) {
-        // Not on screen: a player could not tap it, so nothing is tapped.
-        Log::info("script: \"" + path + "\" is not shown; the tap hits nothing");
-        step();
-        return;
+    const Vec2 p = *centre;
+    auto at = [&] { return " at (" + fixed2(p.x) + ", " + fixed2(p.y) + ")"; };
+    if (!(p.x >= 0 && p.x < sw && p.y >= 0 && p.y < sh))
+        fail(name + " is off screen: its centre is" + at() + ", outside the " + std::to_string(sw) +
+             "x" + std::to_string(sh) + " screen");
+    auto* ads = dynamic_cast<engine::SimulatedMediator*>(&Ads::mediator());
+    if (frontend::AdOverlay::visible() || (ads && ads->showing_full_screen()))
+        fail(name + " is covered by a full-screen ad");
+    // What a press there reaches, as the pointer system decides it.
+    const frontend::UiElement* top = layout.hit(p);
+    bool reached = false;
+    if (button) {
+        reached = layout.button_at(p) == button;
+    } else if (!top) {
+        for (const frontend::ControlZone& z : zones)
+            if (z.contains(p)) {
+                reached = z.button == control;
+                break;
+            }
     }
-    Vec2 p{centre->x, static_cast<float>(sh) - centre->y};  // touches are y up
+    if (!reached) {
+        if (top && top->object != &obj)
+            fail(name + " is covered by \"" + engine::excerpt(top->object->path()) + "\"" + at());
+        fail(name + " takes no press" + at() + " (nothing of it there reacts to a finger)");
+    }
+    return p;
+}
+
+void ScenarioRunner::tap(SceneObject& obj, const std::string& path, float hold_seconds) {
+    const Vec2 centre = press_point(obj, path);
+    const int sh = Screen::height();
+    Vec2 p{centre.x, static_cast<float>(sh) - centre.y};  // touches are y up
     press_finger(0, p);
+    // Lifted (a completed press: a click), or cancelled (no click).
+    auto release = [&](TouchPhase phase) {
+        for (auto& h : input_.held.touches)
+            if (h.finger_id == 0) h.phase = phase;
+        input_.held.mouse[0] = false;
+    };
     if (!step()) return;
     for (auto& h : input_.held.touches)
         if (h.finger_id == 0) h.phase = TouchPhase::Stationary;
+    // Held for game time, bounded as a wait is: with time stopped the hold could never end.
     const double held_from = Time::time();
-    while (Time::time() - held_from + 1e-5 < hold_seconds)
+    double last = held_from;
+    int stuck = 0;
+    while (Time::time() - held_from + 1e-5 < hold_seconds) {
         if (!step()) return;
-    for (auto& h : input_.held.touches)
-        if (h.finger_id == 0) h.phase = TouchPhase::Ended;
-    input_.held.mouse[0] = false;
+        if (Time::time() != last) {
+            stuck = 0;
+            last = Time::time();
+        } else if (++stuck >= kStuckFrames) {
+            release(TouchPhase::Canceled);
+            step();
+            fail("game time has stopped (time scale 0); the hold cannot end");
+        }
+    }
+    release(TouchPhase::Ended);
     step();
 }
 

@@ -7,7 +7,11 @@
 //   click PATH              a tap (press, then release) at the centre of the button at PATH,
 //                           through the same hit testing as a player's tap
 //   hold PATH SECONDS       a press on a button or an on-screen driving control
-//                           ("DrivingControls/Gas") held for that much game time, then released
+//                           ("DrivingControls/Gas") held for that much game time, then released;
+//                           with game time stopped it gives up as a wait does
+//                           A click or hold on what a player could not press there (hidden,
+//                           not interactable, off screen, covered by another element or a
+//                           full-screen ad) is a script error naming the path.
 //   drag DX DY SECONDS      one finger from the screen centre, DX DY pixels (y up), real time
 //   load SCENE              loads a scene (it replaces the current one after this frame)
 //   set int|float KEY VALUE writes the store
@@ -30,7 +34,8 @@
 // Every line is checked before the first runs: an unknown or malformed command, or a number
 // out of range (wait up to 3600 s, frames up to 216000, drag up to 600 s and 100000 pixels),
 // stops the script before it starts with "script:LINE: what is wrong" on the error stream and
-// status 2. A path or scene that does not exist stops it when reached, also with status 2.
+// status 2. A path or scene that does not exist, or a target a player could not press, stops it
+// when reached, also with status 2.
 // Frame and time limits (set_limits) stop it with status 1; a finished script gives 0.
 #include <iosfwd>
 #include <string>
@@ -89,6 +94,10 @@ private:
     std::string describe(const std::vector<std::string>& words);
     bool step();
     SceneObject* object_at(const std::string& path) const;
+    // The screen point (pixels, y down) a press on the button or driving control `obj` takes;
+    // a script error when a player could not press it there (hidden, not interactable, off
+    // screen, or covered by another element or a full-screen ad).
+    Vec2 press_point(SceneObject& obj, const std::string& path) const;
     // A press at the centre of the button or driving control at `path`, held for that much
     // game time, then released.
     void tap(SceneObject& obj, const std::string& path, float hold_seconds = 0);

@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr float kRoadWidth = 12;  // the checkpoint's trigger spans the road
+constexpr const char* kPlaySceneAsset = "Scenes/PlayArea";
 
 SceneObject* root_named(const std::vector<SceneObject*>& roots, const std::string& name) {
     for (SceneObject* r : roots)
@@ -138,7 +140,7 @@ std::string assets_root() {
 void read_play_templates_ahead() {
     auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
     if (!loader) return;
-    std::vector<std::string> paths = {"Scenes/PlayArea"};
+    std::vector<std::string> paths = {kPlaySceneAsset};
     if (PrefStore::get_int(ProgressKeys::Mode) != 0) {
         for (int k = 0; k < Game_Manager::kEndlessSections; ++k)
             paths.push_back("Endless/" + std::to_string(k));
@@ -156,6 +158,13 @@ void read_play_templates_ahead() {
 void forget_level_infos() { level_info_readers().clear(); }
 
 void read_level_infos_ahead(const std::vector<SceneObject*>&) {
+    // "Loading" leads to the play scene and nowhere else: without the play scene's file the
+    // run cannot start, which is a load error now rather than a screen that goes nowhere.
+    if (auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
+        loader && !loader->exists(kPlaySceneAsset))
+        throw std::runtime_error(
+            "the play scene it leads to cannot load: " + loader->file_of(kPlaySceneAsset) + ": " +
+            loader->why_missing(kPlaySceneAsset));
     level_infos(assets_root());
     read_play_templates_ahead();
 }
@@ -164,10 +173,12 @@ void build_play_area(const std::vector<SceneObject*>& roots) {
     SceneObject* manager_object = root_named(roots, "Game_Manager");
     Game_Manager* gm = manager_object ? manager_object->get_component<Game_Manager>() : nullptr;
     SceneObject* holder = root_named(roots, "Checkpoints");
-    if (!gm || !holder) {
-        Log::error("PlayArea: the scene lacks the Game_Manager or the \"Checkpoints\" root.");
-        return;
-    }
+    // Without these the run would go on with no checkpoints, no rewards or no run at all: the
+    // scene does not load.
+    if (!gm) throw std::runtime_error("no \"Game_Manager\" root with the Game_Manager behaviour");
+    if (!holder)
+        throw std::runtime_error(
+            "no \"Checkpoints\" root, under which the levels' checkpoints are built");
     auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
     LevelInfoReader& infos = level_infos(assets_root());
     // Unless the loading screen did, the track and the bus are read beside the level files.

@@ -14,6 +14,7 @@
 #include "play/LevelComplete_Panel.h"
 #include "play/RateUs_Panel.h"
 #include "play/TimeUp_Panel.h"
+#include "scenes/SceneRegistry.h"
 
 namespace {
 
@@ -100,7 +101,9 @@ void LevelAutopilotWatch::end_of_frame() {
         const std::string scene = engine::World::current().scene_name();
         if (seen_play_ || (scene != "Loading" && !scene.empty())) {
             result_.outcome = LevelRunResult::Outcome::Failed;
-            result_.error = "the level run ended in the scene \"" + scene + "\" without a result";
+            result_.error = !failed_scene_load().empty() ? failed_scene_load()
+                                                         : "the level run ended in the scene \"" +
+                                                               scene + "\" without a result";
         }
         return;
     }

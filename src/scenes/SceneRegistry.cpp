@@ -10,6 +10,7 @@
 #include "menus/MenuBehaviours.h"
 #include "presentation/PresentationBehaviours.h"
 #include "scenes/SplashScene.h"
+#include "platform/HostOs.h"
 #include "platform/Log.h"
 #include "play/PanelClasses.h"
 #include "play/PlayClasses.h"
@@ -43,8 +44,18 @@ std::vector<std::string> scene_file_names(const std::string& assets_root) {
     return names;
 }
 
+namespace {
+std::string& first_failed_load() {
+    static std::string error;
+    return error;
+}
+}  // namespace
+
+const std::string& failed_scene_load() { return first_failed_load(); }
+
 std::vector<std::string> register_scenes(engine::World& world, const engine::AssetLoader& loader,
                                          const PostLoadSteps& extra) {
+    first_failed_load().clear();
     PostLoadSteps steps = game_post_load_steps();
     for (auto& [name, step] : extra) steps[name] = step;
     std::vector<std::string> names = scene_file_names(loader.root());
@@ -58,7 +69,10 @@ std::vector<std::string> register_scenes(engine::World& world, const engine::Ass
             }
             std::vector<SceneObject*> roots;
             std::string error;  // logged by the loader
-            provider->instantiate_scene("Scenes/" + name, roots, error, step);
+            if (!provider->instantiate_scene("Scenes/" + name, roots, error, step)) {
+                if (first_failed_load().empty()) first_failed_load() = error;
+                Os::host().quit();
+            }
         });
     }
     return names;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
+#include "engine/assets/AssetLimits.h"
+#include "engine/runtime/TextFile.h"
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
 
 namespace {
+
+constexpr size_t kMaxInputsBytes = 16 * 1024 * 1024;  // hours of driving, a command a step
 
 bool parse_number(const std::string& word, double& v) {
     if (word.empty()) return false;
@@ -26,7 +29,7 @@ bool parse_drive_commands(const std::string& text, const std::string& name,
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& what) {
-        error = name + ":" + std::to_string(number) + ": " + what;
+        error = engine::excerpt(name, 300) + ":" + std::to_string(number) + ": " + what;
         out.clear();
         return false;
     };
@@ -38,12 +41,15 @@ bool parse_drive_commands(const std::string& text, const std::string& name,
         for (std::string s; words >> s;) w.push_back(s);
         if (w.empty()) continue;
         if (w.size() != 3)
-            return fail("expected \"TIME gas|brake|steer|gear VALUE\", got \"" + line + "\"");
+            return fail("expected \"TIME gas|brake|steer|gear VALUE\", got \"" +
+                        engine::excerpt(line) + "\"");
         DriveCommand c;
         double value = 0;
         if (!parse_number(w[0], c.time) || c.time < 0)
-            return fail("the time \"" + w[0] + "\" is not a number of seconds of at least 0");
-        if (!parse_number(w[2], value)) return fail("the value \"" + w[2] + "\" is not a number");
+            return fail("the time \"" + engine::excerpt(w[0]) +
+                        "\" is not a number of seconds of at least 0");
+        if (!parse_number(w[2], value))
+            return fail("the value \"" + engine::excerpt(w[2]) + "\" is not a number");
         const std::string& cmd = w[1];
         if (cmd == "gas" || cmd == "brake") {
             c.kind = cmd == "gas" ? DriveCommand::Kind::Gas : DriveCommand::Kind::Brake;
@@ -56,7 +62,8 @@ bool parse_drive_commands(const std::string& text, const std::string& name,
             if (value != std::floor(value) || value < -1 || value > 9)
                 return fail("gear must be a whole number from -1 (reverse) to 9");
         } else {
-            return fail("unknown command \"" + cmd + "\" (gas, brake, steer or gear)");
+            return fail("unknown command \"" + engine::excerpt(cmd) +
+                        "\" (gas, brake, steer or gear)");
         }
         c.value = static_cast<float>(value);
         out.push_back(c);
@@ -68,14 +75,12 @@ bool parse_drive_commands(const std::string& text, const std::string& name,
 
 bool load_drive_commands(const std::string& file, std::vector<DriveCommand>& out,
                          std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file + ": cannot open the inputs file";
+    std::string text, why;
+    if (!engine::read_text_file(file, kMaxInputsBytes, text, why)) {
+        error = engine::excerpt(file, 300) + ": the inputs file " + why;
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parse_drive_commands(ss.str(), file, out, error);
+    return parse_drive_commands(text, file, out, error);
 }
 
 void ScriptedDriver::apply_due() {

@@ -10,7 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/Options.h"
@@ -93,6 +97,62 @@ TEST(Options, RejectsWhatCannotWork) {
     }
 }
 
+// Options that would each work alone but together would quietly do something else than they
+// say (the endless run driven by no autopilot, a level run ignoring its inputs file, ...) are a
+// command-line error that names them; the combinations that do work still parse.
+TEST(Options, CombinationsThatCannotDoWhatTheySayAreRefused) {
+    const std::string script = std::string(BUS_SOURCE_DIR) + "/tests/scenarios/menus.txt";
+    const std::string inputs = std::string(BUS_SOURCE_DIR) + "/docs/screenshot-inputs.txt";
+    struct Case {
+        std::vector<const char*> args;
+        const char* says;
+    } bad[] = {
+        {{"--headless", "--endless", "--autopilot"}, "not the endless run"},
+        {{"--headless", "--level", "7", "--inputs", inputs.c_str()}, "--inputs drives the sandbox"},
+        {{"--endless", "--inputs", inputs.c_str()}, "--inputs drives the sandbox"},
+        {{"--level", "2", "--drive", "Maps/Level_2"},
+         "--drive opens the driving sandbox and --level"},
+        {{"--endless", "--drive", "Endless/1"}, "--drive opens the driving sandbox and --endless"},
+        {{"--level", "2", "--throttle", "0.5"}, "--throttle says how hard the autopilot drives"},
+        {{"--bus", "1"}, "--bus chooses the bus of a run"},
+        {{"--bus", "1", "--script", script.c_str()}, "--bus chooses the bus of a run"},
+        {{"--screenshot", "a.png", "--script", script.c_str()}, "\"screenshot FILE.png\""},
+        {{"--headless", "--size", "800x600"}, "--size sets up the window"},
+        {{"--headless", "--fullscreen"}, "--fullscreen sets up the window"},
+        {{"--headless", "--no-vsync"}, "--no-vsync sets up the window"},
+        {{"--headless", "--frame-stats", "--script", script.c_str()},
+         "--frame-stats with --headless"},
+        {{"--headless", "--frame-stats", "--level", "3", "--autopilot"},
+         "--frame-stats with --headless"},
+        {{"--headless", "--level", "3", "--autopilot", "--seconds", "5"},
+         "takes no --frames or --seconds"},
+        {{"--headless", "--level", "3", "--autopilot", "--frames", "60"},
+         "takes no --frames or --seconds"},
+    };
+    for (const Case& c : bad) {
+        app::Options o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, o, error)) << c.says;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    const std::vector<std::vector<const char*>> good = {
+        {"--endless", "--bus", "1"},
+        {"--headless", "--level", "3", "--autopilot", "--throttle", "0.5"},
+        {"--level", "3", "--autopilot", "--seconds", "5"},
+        {"--drive", "Endless/3", "--autopilot", "--throttle", "0.5"},
+        {"--headless", "--inputs", inputs.c_str(), "--bus", "2"},
+        {"--headless", "--autopilot", "--bus", "1", "--seconds", "3"},
+        {"--headless", "--frame-stats", "--frames", "2"},
+        {"--size", "800x600", "--no-vsync", "--fullscreen", "--script", script.c_str()},
+        {"--screenshot", "a.png", "--level", "3"},
+    };
+    for (const auto& args : good) {
+        app::Options o;
+        std::string error;
+        EXPECT_TRUE(parse(args, o, error)) << args[0] << " " << args[1] << ": " << error;
+    }
+}
+
 // Runs the program with the offscreen video and dummy audio drivers; returns the exit status.
 int run_program(const std::string& args, std::string& output) {
     std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + BUS_STUNT_EXE +
@@ -164,18 +224,23 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
     for (int i = 0; i < 30000; ++i) deep += R"({"name": "n", "children": [)";
     for (int i = 0; i < 30000; ++i) deep += "]}";
     s.write("assets/Maps/Level_2.json", deep + "}");
+    std::filesystem::remove(s.dir / "assets/Maps/Level_3.json");
+    std::filesystem::create_directory(s.dir / "assets/Maps/Level_3.json");
     std::filesystem::create_symlink("/dev/full", s.dir / "full.png");
     struct Case {
         std::string args;
         int status;
-        const char* says;
+        std::string says;
     } cases[] = {
         {"--drive Endless/99 --headless", 2, "Endless/0 ... Endless/6"},
         {"--drive Endless/ --headless", 2, "no endless section \"Endless/\""},
         {"--drive Bus/Bus_1 --headless", 2, "choose the bus with --bus N"},
         {"--drive Maps/Level_99 --headless", 2, "the tracks are Maps/Level_1"},
-        {"--bus 7 --headless", 2, "the buses are Bus/Bus_0, Bus/Bus_1, Bus/Bus_2"},
-        {"--headless --inputs " + bad_inputs, 2, bad_inputs.c_str()},
+        {"--drive Maps/Level_1 --bus 7 --headless", 2,
+         "the buses are Bus/Bus_0, Bus/Bus_1, Bus/Bus_2"},
+        {"--headless --inputs " + bad_inputs, 2, bad_inputs},
+        {"--headless --endless --autopilot", 2, "not the endless run"},
+        {"--headless --level 7 --inputs " + bad_inputs, 2, "--inputs drives the sandbox"},
         {"--headless --script " + bad_script, 2, "script:2: wait \"3601\" is too long"},
         // On the sandbox: the menus' ad manager adds its own diagnostic lines to the log.
         {"--drive Maps/Level_1 --headless --frames 30 --script " + long_script, 1,
@@ -185,6 +250,9 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
         {"--drive Maps/Level_1 --frames 2 --screenshot " + s.str() + "/full.png", 1, "in full"},
         {"--headless --seconds 0.1 --assets " + s.str() + "/assets --drive Maps/Level_2.json", 1,
          "Level_2.json: at /root/children/0/children/0/"},
+        {"--headless --seconds 0.1 --assets " + s.str() + "/assets --drive Maps/Level_3", 2,
+         "the track \"Maps/Level_3\": " + s.str() +
+             "/assets/Maps/Level_3.json is a folder, not a data file"},
         {"--headless --seconds 0.1 --assets " + s.str() + "/assets", 0, ""},
     };
     for (const Case& c : cases) {
@@ -225,6 +293,124 @@ TEST(Program, TheAutopilotPlaysALevelRunAndPrintsOneResultLine) {
         << out;
     EXPECT_EQ(out.find("result="), std::string::npos) << out;
     EXPECT_NE(out.find("level 2: the run could not be built"), std::string::npos) << out;
+}
+
+// Runs the program with `args` (no shell), its output (both streams) into `out`; `peak_kb` gets
+// the most memory it held. Outside sanitized builds its address space is capped at 2 GB, so a
+// program that tried to read a huge file whole fails instead of taking the machine's memory.
+int run_measured(const std::vector<std::string>& args, const std::string& out_file,
+                 std::string& out, long& peak_kb) {
+    std::vector<std::string> all = {BUS_STUNT_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        rlimit cap{2L << 30, 2L << 30};
+        setrlimit(RLIMIT_AS, &cap);
+#endif
+        int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    peak_kb = usage.ru_maxrss;
+    std::ifstream in(out_file);
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A settings file, a script or an inputs file larger than it may be is refused from its size,
+// before it is read (the files here are sparse: 3 GB on paper, nothing on disk); what is not a
+// regular file is refused too.
+TEST(Program, FilesTooLargeToBeWhatTheySayAreRefusedUnread) {
+    Scratch s;
+    const std::string huge = s.write("huge.txt", "");
+    std::filesystem::resize_file(huge, 3ULL << 30);
+    const std::string drive_huge = s.write("drive_huge.txt", "drive huge.txt\n");
+    std::filesystem::create_directory(s.dir / "folder");
+    const std::string drive_folder = s.write("drive_folder.txt", "drive folder\n");
+    const std::string data = s.str() + "/data";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--headless", "--frames", "1", "--settings", huge},
+         "bus_stunt: settings file " + huge + ": is larger than 1048576 bytes"},
+        {{"--headless", "--script", huge}, "script: " + huge + " is larger than 16777216 bytes"},
+        {{"--headless", "--drive", "Maps/Level_1", "--inputs", huge},
+         huge + ": the inputs file is larger than 16777216 bytes"},
+        {{"--headless", "--drive", "Maps/Level_1", "--script", drive_huge},
+         "script:1: " + huge + ": the inputs file is larger than 16777216 bytes"},
+        {{"--headless", "--drive", "Maps/Level_1", "--script", drive_folder},
+         "script:1: " + s.str() + "/folder: the inputs file is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data-dir", data});
+        SCOPED_TRACE(args[args.size() - 3]);
+        std::string out;
+        long peak_kb = 0;
+        EXPECT_EQ(run_measured(args, s.str() + "/out.txt", out, peak_kb), 2) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_LT(peak_kb, 1L << 20) << "KiB at the peak: the file was read";
+    }
+}
+
+// A play scene that cannot load ends a level run as a failed load naming its file, however the
+// run is driven: a missing file (then "Loading", which leads only to it, does not load either)
+// and a file without the "Checkpoints" root the levels' checkpoints are built under.
+TEST(Program, APlaySceneThatCannotLoadIsALoadErrorNamingItsFile) {
+    Scratch s;
+    const std::string script = s.write("run.txt", "wait 5\nprint scene\n");
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path& scenes)> spoil;
+        std::string says;
+    } cases[] = {
+        {"missing", [](const auto& scenes) { std::filesystem::remove(scenes / "PlayArea.json"); },
+         s.str() +
+             "/missing/Scenes/Loading.json: at the top level: the play scene it leads to cannot "
+             "load: " +
+             s.str() + "/missing/Scenes/PlayArea.json: file not found"},
+        {"no_checkpoints",
+         [](const auto& scenes) {
+             std::ifstream in(scenes / "PlayArea.json");
+             std::string text((std::istreambuf_iterator<char>(in)), {});
+             const std::string root = "\"name\": \"Checkpoints\"";
+             ASSERT_NE(text.find(root), std::string::npos);
+             text.replace(text.find(root), root.size(), "\"name\": \"Checkpoint_Holder\"");
+             std::ofstream(scenes / "PlayArea.json") << text;
+         },
+         s.str() +
+             "/no_checkpoints/Scenes/PlayArea.json: at the top level: no \"Checkpoints\" root"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path assets = s.dir / c.name;
+        std::filesystem::copy(BUS_ASSET_DIR, assets, std::filesystem::copy_options::recursive);
+        c.spoil(assets / "Scenes");
+        for (const std::string& drive :
+             {std::string("--autopilot"), "--script " + script, std::string("--seconds 5")}) {
+            SCOPED_TRACE(c.name + " " + drive);
+            std::string out;
+            EXPECT_EQ(run_program("--headless --data-dir " + s.str() + "/data --assets " +
+                                      assets.string() + " --level 1 " + drive,
+                                  out),
+                      1)
+                << out;
+            EXPECT_NE(out.find("bus_stunt: " + c.says), std::string::npos) << out;
+            EXPECT_EQ(out.find("result="), std::string::npos) << out;
+            EXPECT_EQ(out.find("scene=PlayArea"), std::string::npos) << out;
+        }
+    }
 }
 
 TEST(Program, WritesHeldBackByALockAreReportedAtExit) {

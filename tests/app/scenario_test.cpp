@@ -1,12 +1,17 @@
 // Scenario scripts run headless against a small UI scene.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "app/ScenarioRunner.h"
+#include "engine/adsim/SimulatedMediator.h"
+#include "frontend/AdOverlay.h"
 #include "frontend/KeyActions.h"
 #include "frontend/PointerSystem.h"
 #include "frontend/UiScene.h"
+#include "platform/AdMediator.h"
 #include "platform/Input.h"
 #include "platform/PrefStore.h"
 #include "platform/Time.h"
@@ -59,8 +64,6 @@ TEST_F(ScenarioTest, RunsCommandsAndPrintsNameValueLines) {
     int status = run(R"(# taps go through the same hit testing as a finger
 frames 1
 click Canvas/Play
-click Canvas/Locked      # not interactable
-click Canvas/Covered     # under an image
 set int Veltrano_Bus_Total_Cash 140
 set float Best 12.5
 print int Veltrano_Bus_Total_Cash
@@ -88,8 +91,6 @@ wait 0.5
               "timescale=1\n"
               "pos Canvas/Play=(0.00,0.00,0.00)\n");
     EXPECT_EQ(*scene.play_clicks, 1);
-    EXPECT_EQ(*scene.locked_clicks, 0);
-    EXPECT_EQ(*scene.covered_clicks, 0);
     EXPECT_EQ(probe->w_presses, 1);
     EXPECT_NEAR(probe->dragged.x, 120, 1e-3);
     EXPECT_NEAR(probe->dragged.y, -40, 1e-3);
@@ -188,11 +189,84 @@ TEST_F(ScenarioTest, FrameAndTimeLimitsBoundTheScript) {
     }
 }
 
-TEST_F(ScenarioTest, AWaitThatGameTimeCannotEndStopsInsteadOfHanging) {
+TEST_F(ScenarioTest, AWaitOrHoldThatGameTimeCannotEndStopsInsteadOfHanging) {
     world.set_time_scale(0);
-    EXPECT_EQ(run("wait 1\n"), 2);
-    EXPECT_NE(err.str().find("script:1: game time has stopped"), std::string::npos) << err.str();
+    for (const char* line : {"wait 1", "hold Canvas/Play 1"}) {
+        auto frames_before = static_cast<int64_t>(Time::frame_count());
+        out.str("");
+        err.str("");
+        app::ScenarioRunner runner(world, input, driver, out, err);
+        // The frame limit only keeps a hold that never ends from hanging the test; the
+        // --seconds limit counts game time, which does not pass.
+        runner.set_limits(5000, 10);
+        runner.load_text(std::string(line) + "\n");
+        EXPECT_EQ(runner.run(), 2) << line;
+        EXPECT_NE(err.str().find("script:1: game time has stopped"), std::string::npos)
+            << line << ": " << err.str();
+        EXPECT_LT(static_cast<int64_t>(Time::frame_count()) - frames_before, 700) << line;
+    }
+    EXPECT_EQ(*scene.play_clicks, 0) << "a hold given up on is no click";
     world.set_time_scale(1);
+}
+
+// A click or hold reaches only what a player could press at that moment; anything else stops
+// the script with the path and the reason, and nothing is pressed.
+TEST_F(ScenarioTest, AClickOnWhatAPlayerCannotPressIsAScriptError) {
+    Transform& canvas = scene.play->object().parent()->transform();
+    auto off_clicks = std::make_shared<int>(0), inside_clicks = std::make_shared<int>(0);
+    // 1280 x 720 screen: the button's centre lands at (2260, 238), right of the screen.
+    fe_test::add_button(canvas, "Offscreen", {1620, 122}, {1, 1, 1, 1}, off_clicks);
+    SceneObject* panel = SceneObject::create("Panel", &canvas).get();
+    fe_test::add_rect(*panel, {0, 0}, {400, 300});
+    fe_test::add_button(panel->transform(), "Inside", {0, 100}, {1, 1, 1, 1}, inside_clicks);
+    panel->set_active(false);
+
+    AdSimulationSettings ad_settings;
+    ad_settings.rewarded_available_after = 0;
+    engine::HeadlessAdPresenter presenter;
+    engine::SimulatedMediator ads(ad_settings, "id", presenter);
+    world.add_system(&ads);
+    ads.initialise("00000000");
+    world.run_frames(2);
+    ASSERT_TRUE(ads.is_rewarded_video_available());
+
+    struct Case {
+        const char* line;
+        const char* message;
+        std::function<void()> before = [] {}, after = [] {};
+    };
+    const Case cases[] = {
+        {"click Canvas/Locked", "\"Canvas/Locked\" is not interactable"},
+        {"hold Canvas/Locked 1", "\"Canvas/Locked\" is not interactable"},
+        {"click Canvas/Covered",
+         "\"Canvas/Covered\" is covered by \"Canvas/Cover\" at (1040.00, 110.00)"},
+        {"click Canvas/Offscreen",
+         "\"Canvas/Offscreen\" is off screen: its centre is at (2260.00, 238.00), outside the "
+         "1280x720 screen"},
+        {"click Canvas/Panel/Inside", "\"Canvas/Panel/Inside\" is hidden (inactive)"},
+        {"click Canvas/Play", "\"Canvas/Play\" is covered by a full-screen ad",
+         [] { frontend::AdOverlay::show(5, nullptr); }, [] { frontend::AdOverlay::hide(); }},
+        {"click Canvas/Play", "\"Canvas/Play\" is covered by a full-screen ad",
+         [&] {
+             Ads::set_mediator(&ads);
+             ads.show_rewarded_video();
+         },
+         [] { Ads::set_mediator(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        int status = run(std::string("frames 1\n") + c.line + "\nprint int A\n");
+        c.after();
+        EXPECT_EQ(status, 2) << c.line;
+        EXPECT_EQ(err.str().rfind(std::string("script:2: ") + c.message, 0), 0u)
+            << c.line << " gave: " << err.str();
+        EXPECT_EQ(out.str(), "") << c.line << ": the script stops there";
+    }
+    world.remove_system(&ads);
+    EXPECT_EQ(pointer.clicks_delivered(), 0);
+    EXPECT_EQ(*scene.play_clicks + *scene.locked_clicks + *scene.covered_clicks + *off_clicks +
+                  *inside_clicks,
+              0);
 }
 
 }  // namespace

@@ -30,6 +30,16 @@ TEST(SettingsOption, ABadFileIsAClearErrorAndAGoodOneRuns) {
                        ": at /ads/app_key: must be 8 lowercase hexadecimal characters"),
               std::string::npos)
         << out;
+    // A number beyond a double is a bad setting like any other, not an abort.
+    const std::string overflow = (dir.path() / "overflow.json").string();
+    std::ofstream(overflow) << "{\"ad_simulation\": {\"banner_fill\": 1e999}}";
+    EXPECT_EQ(
+        run_with("--headless --frames 2 --data-dir " + dir.str() + " --settings " + overflow, out),
+        2);
+    EXPECT_NE(out.find("bus_stunt: settings file " + overflow +
+                       ": line 1, column 35: number out of range: 1e999"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(run_with("--headless --frame-stats --frames 2 --data-dir " + dir.str() + " --settings " + good, out), 0)
         << out;
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/runtime/World.h"
@@ -131,6 +132,38 @@ TEST(SceneFiles, ASceneAndATemplateAreNotMistakenForEachOther) {
     EXPECT_FALSE(assets.instantiate_scene("Maps/Level_1", roots, error));
     EXPECT_NE(error.find("Level_1.json: a scene file lists its objects under \"roots\""),
               std::string::npos);
+}
+
+// A scene's post-load step may refuse a file that lacks what it builds on (the play scene
+// without its "Checkpoints" root): the whole scene is refused, at the top level of its file.
+TEST_F(SceneErrors, APostLoadStepThatRefusesTheFileRefusesTheScene) {
+    std::ofstream(dir / "Scenes/Lacking.json") << R"({"roots": [{"name": "Manager"}]})";
+    engine::AssetLoader loader(dir.string());
+    LogCapture log;
+    std::vector<SceneObject*> roots;
+    std::string error;
+    EXPECT_FALSE(loader.instantiate_scene("Scenes/Lacking", roots, error, [](const auto&) {
+        throw std::runtime_error("no \"Checkpoints\" root");
+    }));
+    EXPECT_EQ(error, (dir / "Scenes/Lacking.json").string() +
+                         ": at the top level: no \"Checkpoints\" root");
+    EXPECT_TRUE(roots.empty());
+    world.run_frames(1);
+    EXPECT_TRUE(world.roots().empty()) << "a refused scene must not half-load";
+}
+
+// A folder where a data file should be is named as what it is, not as a missing file.
+TEST_F(SceneErrors, AFolderInPlaceOfAFileIsSaidToBeOne) {
+    fs::create_directories(dir / "Scenes/Folder.json");
+    engine::AssetLoader loader(dir.string());
+    LogCapture log;
+    std::vector<SceneObject*> roots;
+    std::string error;
+    EXPECT_FALSE(loader.instantiate_scene("Scenes/Folder", roots, error));
+    EXPECT_EQ(error, (dir / "Scenes/Folder.json").string() +
+                         ": is a folder, not a data file (asset \"Scenes/Folder\")");
+    EXPECT_EQ(loader.why_missing("Scenes/Folder"), "is a folder, not a data file");
+    EXPECT_EQ(loader.why_missing("Scenes/Nothing"), "file not found");
 }
 
 }  // namespace

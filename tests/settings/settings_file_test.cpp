@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(SettingsFile, DefaultsNeverNameAHostAndTheShippedFileHoldsThem) {
@@ -58,13 +60,25 @@ TEST(SettingsFile, BadFilesAreClearErrors) {
         {R"({"network": {"reachability": "maybe"}})", "at /network/reachability: must be"},
         {"[1]", "at the top: must be an object"},
         {"{\n  \"ads\": {\n    \"app_key\": \"1a2b3c4d\",\n  }\n}", "settings file s.json: line 4, column 3: not valid JSON"},
+        // Numbers beyond a double, and names quoted shortened and with control bytes escaped.
+        {"{\"ad_simulation\": {\n  \"banner_fill\": 1e999}}", "settings file s.json: line 2, column 18: number out of range: 1e999"},
+        {R"({"ad_simulation": {"rewarded_video_length": -1e999}})", "line 1, column 45: number out of range: -1e999"},
+        {R"({"ads": {")" + std::string(500000, 'k') + R"(": 1}})",
+         "settings file s.json: at /ads/" + std::string(60, 'k') + "...(500000 bytes): unknown key"},
+        {R"({"ads": {"\u001b[31m\r": 1}})", "settings file s.json: at /ads/\\x1b[31m\\x0d: unknown key"},
+        {R"({"\u001b]0;": {}})", "settings file s.json: at /\\x1b]0;: unknown section"},
+        {"{\"ads\": \x1b[31m}", "line 1, column 9: not valid JSON (syntax error while parsing value - invalid literal; last read: '\"ads\": <U+001B>')"},
     };
     for (const Case& c : cases) {
         GameSettings s;
         s.ad_app_key = "unchanged";
         std::string error;
         EXPECT_FALSE(engine::parse_settings(c.text, "s.json", s, error)) << c.text;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << "\n -> " << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.text.substr(0, 80) << "\n -> " << error;
+        EXPECT_LT(error.size(), 400u) << error;
+        EXPECT_TRUE(std::none_of(error.begin(), error.end(),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+            << error;
         EXPECT_EQ(s.ad_app_key, "unchanged") << "a bad file changes nothing";
     }
     GameSettings s;

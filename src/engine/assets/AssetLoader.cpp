@@ -1373,6 +1373,17 @@ void attach_behaviours(const std::vector<const NodeData*>& node_data,
 
 enum class ReadResult { Ok, Missing, TooLarge };
 
+// What keeps a data file from being read, as its messages say it: a folder in its place is not
+// "not found".
+std::string missing_file_why(const std::string& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (std::filesystem::is_directory(status)) return "is a folder, not a data file";
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return "is not a regular file";
+    return std::filesystem::exists(status) ? "cannot be read" : "file not found";
+}
+
 // Reads at most one byte more than the size limit, so that a huge file, a device or a pipe in
 // place of a data file is refused without reading all of it.
 ReadResult read_file(const std::string& file, std::string& text) {
@@ -1448,6 +1459,10 @@ bool AssetLoader::exists(const std::string& path) const {
     return std::filesystem::is_regular_file(file_of(path), ec);
 }
 
+std::string AssetLoader::why_missing(const std::string& path) const {
+    return exists(path) ? std::string() : missing_file_why(file_of(path));
+}
+
 namespace {
 // Reads, checks and parses the file of asset `path`. It touches nothing but its arguments, so
 // level files may be read on worker threads, each with a texture cache of its own.
@@ -1462,7 +1477,7 @@ std::shared_ptr<AssetLoader::Template> read_template(const std::string& path,
     std::string text;
     switch (read_file(file, text)) {
         case ReadResult::Missing:
-            error = file + ": file not found (asset \"" + excerpt(path) + "\")";
+            error = file + ": " + missing_file_why(file) + " (asset \"" + excerpt(path) + "\")";
             return nullptr;
         case ReadResult::TooLarge:
             error = format_error(file, "", "the file is larger than " +
@@ -1628,9 +1643,17 @@ bool AssetLoader::copy(const std::string& path, bool scene, std::vector<SceneObj
     try {
         for (const NodeData* n : node_data) roots.push_back(build(*n, nullptr, *t));
         attach_behaviours(node_data, roots, *t, *textures_, errors);
-        if (errors.empty() && after_build) after_build(roots);
     } catch (const std::exception& e) {
         errors.push_back({pointer_of(*node_data.front()), std::string("creating the copy failed: ") + e.what()});
+    }
+    // A scene's post-load step refuses a file that lacks what it builds on; that is the file's
+    // fault as a whole, so it is reported at the top level.
+    if (errors.empty() && after_build) {
+        try {
+            after_build(roots);
+        } catch (const std::exception& e) {
+            errors.push_back({"", e.what()});
+        }
     }
     if (!errors.empty()) {
         // Nothing of a bad copy may start: deactivate it before the batch closes, then drop it.

@@ -62,6 +62,9 @@ public:
     SceneObject* instantiate(const std::string& path) override;
     virtual SceneObject* instantiate(const std::string& path, std::string& error);
     bool exists(const std::string& path) const override;
+    // Why asset `path` does not exist as a data file ("file not found", "is a folder, not a data
+    // file", ...); empty when it exists.
+    std::string why_missing(const std::string& path) const;
 
     // Runs after the objects of a scene copy exist with their fields and bindings set, before
     // any of their creation steps (a scene's post-load step: what is derived from other data).

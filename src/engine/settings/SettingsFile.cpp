@@ -1,12 +1,12 @@
 #include "engine/settings/SettingsFile.h"
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
+#include "engine/assets/AssetLimits.h"
+#include "engine/runtime/TextFile.h"
 #include "engine/runtime/TextPosition.h"
 #include "platform/Http.h"
 
@@ -14,6 +14,8 @@ namespace engine {
 namespace {
 
 using nlohmann::json;
+
+constexpr size_t kMaxSettingsBytes = 1024 * 1024;  // far more than every setting written out
 
 // One settable value: where it sits in the file and how it is read and written.
 struct Field {
@@ -153,20 +155,65 @@ std::string line_and_column(const std::string& text, size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+// Where and why the JSON reader gave up on a text: every value is taken and dropped, and the
+// first error is kept with its byte offset. Syntax errors and numbers beyond the range of a
+// double (1e999) both end up here, the latter as an out-of-range error with no offset of its own.
+class JsonErrorPlace : public nlohmann::json_sax<json> {
+  public:
+    size_t offset = 0;
+    std::string what;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string& last_token,
+                     const nlohmann::detail::exception& ex) override {
+        if (ex.id == 406) {
+            // A number too large for a double: point at its first character.
+            offset = position >= last_token.size() ? position - last_token.size() : 0;
+            what = "number out of range: " + excerpt(last_token);
+        } else {
+            // The reader's own message repeats the position; keep only what went wrong.
+            std::string m = ex.what();
+            const size_t column = m.find("column ");
+            const size_t colon = m.find(": ", column == std::string::npos ? 0 : column);
+            offset = position > 0 ? position - 1 : 0;
+            what = "not valid JSON (" +
+                   excerpt(colon == std::string::npos ? m : m.substr(colon + 2), 200) + ")";
+        }
+        return false;
+    }
+};
+
+// "at /SECTION/KEY" with the names shortened and escaped as data files' messages quote them.
+std::string place(const std::string& section, const std::string* key = nullptr) {
+    std::string p = "at /" + excerpt(pointer_key(section));
+    if (key) p += "/" + excerpt(pointer_key(*key));
+    return p;
+}
+
 }  // namespace
 
 bool parse_settings(const std::string& text, const std::string& file_name, GameSettings& out,
                     std::string& error) {
-    const std::string where = "settings file " + file_name + ": ";
+    const std::string where = "settings file " + excerpt(file_name, 300) + ": ";
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // The parser's own message repeats the position; keep only what went wrong.
-        std::string what = e.what();
-        size_t colon = what.rfind(": ");
-        error = where + line_and_column(text, e.byte > 0 ? e.byte - 1 : 0) +
-                ": not valid JSON (" + (colon == std::string::npos ? what : what.substr(colon + 2)) + ")";
+    } catch (const json::exception&) {
+        JsonErrorPlace stop;
+        json::sax_parse(text, &stop);
+        error = where + line_and_column(text, stop.offset) + ": " +
+                (stop.what.empty() ? std::string("not valid JSON") : stop.what);
         return false;
     }
     if (!doc.is_object()) {
@@ -178,11 +225,11 @@ bool parse_settings(const std::string& text, const std::string& file_name, GameS
         bool known = false;
         for (const Field& f : fields()) known = known || f.section == section;
         if (!known) {
-            error = where + "at /" + section + ": unknown section";
+            error = where + place(section) + ": unknown section";
             return false;
         }
         if (!body.is_object()) {
-            error = where + "at /" + section + ": must be an object";
+            error = where + place(section) + ": must be an object";
             return false;
         }
         for (auto& [key, value] : body.items()) {
@@ -193,7 +240,7 @@ bool parse_settings(const std::string& text, const std::string& file_name, GameS
             if (!field) why = "unknown key";
             else if (!field->read(value, s, why) && why.empty()) why = "bad value";
             if (!why.empty()) {
-                error = where + "at /" + section + "/" + key + ": " + why;
+                error = where + place(section, &key) + ": " + why;
                 return false;
             }
         }
@@ -203,18 +250,12 @@ bool parse_settings(const std::string& text, const std::string& file_name, GameS
 }
 
 bool load_settings_file(const std::string& path, GameSettings& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "settings file " + path + ": cannot be read";
+    std::string text, why;
+    if (!read_text_file(path, kMaxSettingsBytes, text, why)) {
+        error = "settings file " + excerpt(path, 300) + ": " + why;
         return false;
     }
-    std::ostringstream body;
-    body << in.rdbuf();
-    if (body.str().size() > 1024 * 1024) {
-        error = "settings file " + path + ": larger than 1 MiB";
-        return false;
-    }
-    return parse_settings(body.str(), path, out, error);
+    return parse_settings(text, path, out, error);
 }
 
 std::string default_settings_json() {
