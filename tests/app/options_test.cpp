@@ -177,11 +177,15 @@ TEST(Program, HelpListsEveryOptionAndBadOptionsExitWithAMessage) {
 TEST(Program, NoDisplayIsExplainedInOneLine) {
     // No display at all, and the X11 driver asked for by name without one: either way the
     // program must say what to do instead (and not run invisibly off screen).
+    // A folder of this process's own: a data folder is held by one copy of the game at a time.
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() /
+        ("bus_opts_nodisplay_" + std::to_string(::getpid()));
     for (const char* driver : {"", "SDL_VIDEODRIVER=x11 "}) {
         SCOPED_TRACE(driver);
         std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
                           driver + "SDL_AUDIODRIVER=dummy " + BUS_STUNT_EXE +
-                          " --frames 1 --data-dir /tmp/bus_opts_nodisplay 2>&1";
+                          " --frames 1 --data-dir " + data.string() + " 2>&1";
         std::string out;
         EXPECT_EQ(run_command(cmd, out), 1);
         EXPECT_NE(out.find("bus_stunt: no display available"), std::string::npos) << out;
@@ -190,7 +194,7 @@ TEST(Program, NoDisplayIsExplainedInOneLine) {
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line, no library noise:\n"
                                                                 << out;
     }
-    std::filesystem::remove_all("/tmp/bus_opts_nodisplay");
+    std::filesystem::remove_all(data);
 }
 
 // A folder of files for one test, removed afterwards.
