@@ -114,6 +114,15 @@ protected:
         for (int i = 0; i < 10 && !gm().gameOver; ++i) step();
         ASSERT_TRUE(gm().gameOver) << "the finish gate did not end the run";
     }
+    // Drops the bus far off the track and runs until the fall has been handled.
+    void fall() {
+        bus().transform().set_position({4000, -50, 4000});
+        body().set_velocity({});
+        const int crashed_before = crash().crashed;
+        for (int i = 0; i < 60 * 6 && crash().crashed == crashed_before && !open("Crashed_Panel");
+             ++i)
+            step();
+    }
     // A rewarded video the SDK has ready, watched to its end.
     void watch_video(const std::string& button) {
         sdk.rewarded_available = true;

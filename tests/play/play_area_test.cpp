@@ -49,6 +49,14 @@ protected:
     CarDrive& bus() { return *gm().carScript; }
     Transform& bus_transform() { return gm().car->transform(); }
     RigidBody& bus_body() { return *gm().car->get_component<RigidBody>(); }
+    // One frame with the key just pressed, then the key let go.
+    void press_key(Key key) {
+        InputState st;
+        st.key[static_cast<int>(key)] = st.key_down[static_cast<int>(key)] = true;
+        Input::set_state(st);
+        step();
+        Input::set_state(InputState{});
+    }
 
     // Puts the bus far above the track, at rest, heading +z (nothing below it).
     void lift_bus(float height = 400) {
@@ -328,11 +336,7 @@ TEST_F(PlayArea, ResumeWithinTheFirstSecondDropsThePendingStop) {
 
 TEST_F(PlayArea, PKeyPausesARunButNotAStoppedOne) {
     auto press_p = [&] {
-        InputState st;
-        st.key[static_cast<int>(Key::P)] = st.key_down[static_cast<int>(Key::P)] = true;
-        Input::set_state(st);
-        step();
-        Input::set_state(InputState{});
+        press_key(Key::P);
         step();
     };
     start_level(1);
@@ -468,11 +472,7 @@ TEST_F(PlayArea, ChosenReverseBacksUpUnderGasAndTheLeverFollowsTheBusesGear) {
         Input::set_state(InputState{});
     };
     auto press_r = [&] {
-        InputState st;
-        st.key[static_cast<int>(Key::R)] = st.key_down[static_cast<int>(Key::R)] = true;
-        Input::set_state(st);
-        step();
-        Input::set_state(InputState{});
+        press_key(Key::R);
     };
     auto click_gear = [&] { ASSERT_TRUE(click(std::string(kHud) + "/GearButton")); };
     auto along = [&] { return Vec3::dot(bus_body().velocity(), bus_transform().forward()); };
@@ -518,11 +518,7 @@ TEST_F(PlayArea, ChosenReverseBacksUpUnderGasAndTheLeverFollowsTheBusesGear) {
 // R goes through the gear button: not while the pause panel or a run-ending panel is up.
 TEST_F(PlayArea, RKeyShiftsOnlyWhileTheGearButtonCouldBePressed) {
     auto press_r = [&] {
-        InputState st;
-        st.key[static_cast<int>(Key::R)] = st.key_down[static_cast<int>(Key::R)] = true;
-        Input::set_state(st);
-        step();
-        Input::set_state(InputState{});
+        press_key(Key::R);
         run_seconds(0.5f);
     };
     start_level(1);

@@ -25,15 +25,6 @@ protected:
         body().set_velocity({});
         step(2);
     }
-    // Drops the bus far off the track and runs until the fall has been handled.
-    void fall() {
-        bus().transform().set_position({4000, -50, 4000});
-        body().set_velocity({});
-        const int crashed_before = crash().crashed;
-        for (int i = 0; i < 60 * 6 && crash().crashed == crashed_before && !open("Crashed_Panel");
-             ++i)
-            step();
-    }
     Vec3 section_pose(int k) const { return gm().endlessMaps[k]->transform().position(); }
 };
 

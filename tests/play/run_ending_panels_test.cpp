@@ -11,15 +11,6 @@ using game_test::PanelRun;
 
 class RunEnding : public PanelRun {
 protected:
-    // Drops the bus far from the track and runs until the fall has been handled.
-    void fall() {
-        bus().transform().set_position({4000, -50, 4000});
-        body().set_velocity({});
-        const int crashed_before = crash().crashed;
-        for (int i = 0; i < 60 * 6 && crash().crashed == crashed_before && !open("Crashed_Panel");
-             ++i)
-            step();
-    }
     const std::string video_button(const std::string& panel) const {
         return "Canvas/" + panel + "/Window/WatchVideo";
     }
