@@ -196,6 +196,41 @@ TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
     EXPECT_GT(green, 400) << "particles drawn as glowing billboards";
 }
 
+// Every effect holds at most ParticleEffect::kMaxAlive particles, whatever its rate: a burst
+// with a huge rate is cut to that many as continuous emission is, instead of making a particle
+// for every unit of the rate (a rate of 1e9 once took 17 GB).
+TEST_F(WindowTest, ParticleBurstsAreCappedLikeContinuousEmission) {
+    frontend::Frontend fe(*window);
+    engine::World world;
+    std::string error;
+    ASSERT_TRUE(fe.init(error)) << error;
+    world.add_system(&fe);
+    SceneObject* cam = SceneObject::create("Camera").get();
+    cam->add_component<Camera>();
+    cam->transform().set_position({0, 2, -20});
+    struct Case {
+        float rate;
+        bool one_shot;
+        int alive;  // after the first frame
+    };
+    const int most = ParticleEffect::kMaxAlive;
+    for (const Case& c : {Case{300, true, 300}, Case{100000, true, most}, Case{1e30f, true, most},
+                          Case{1e9f, false, most}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + (c.one_shot ? " burst" : " continuous"));
+        SceneObject* o = SceneObject::create("Sparks").get();
+        auto& fx = o->add_component<ParticleEffect>();
+        fx.rate = c.rate;
+        fx.one_shot = c.one_shot;
+        fx.lifetime = 5;
+        world.frame(1.0f / 60);
+        EXPECT_EQ(fe.scene().stats().particles, c.alive);
+        world.run_frames(3);  // no second burst, and no more than the cap
+        EXPECT_EQ(fe.scene().stats().particles, c.alive);
+        SceneObject::destroy(o);
+        world.frame(1.0f / 60);
+    }
+}
+
 // A road, a box floating above it and a light shining straight down; `shot` renders one frame
 // over a back buffer first filled with magenta, which no pixel of the frame may keep.
 class SceneShotTest : public WindowTest {
