@@ -196,6 +196,50 @@ TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
     EXPECT_GT(green, 400) << "particles drawn as glowing billboards";
 }
 
+// A window is never larger than the driver can draw (past its limits the system's GL driver
+// crashes): its maximum size stops a resize there, and one that gets past it anyway (as a
+// window manager or another program may do) is undone before the next frame is drawn.
+TEST_F(WindowTest, AWindowIsKeptWithinTheDriversLimits) {
+    GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    const int most_w = std::min({texture, renderbuffer, viewport[0]});
+    const int most_h = std::min({texture, renderbuffer, viewport[1]});
+    ASSERT_LT(most_w, 32767) << "the driver allows the largest window: nothing to test";
+    auto drawable = [&] {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window->sdl(), &w, &h);
+        return std::pair{w, h};
+    };
+    SDL_SetWindowSize(window->sdl(), 32767, 32767);
+    EXPECT_LE(drawable().first, most_w);
+    EXPECT_LE(drawable().second, most_h);
+    EXPECT_LE(window->width(), most_w);
+    EXPECT_LE(window->height(), most_h);
+
+    // Past the maximum size: the front end shrinks the window before it draws.
+    SDL_SetWindowMaximumSize(window->sdl(), 32767, 32767);
+    SDL_SetWindowSize(window->sdl(), 32767, 32767);
+    ASSERT_EQ(drawable().first, 32767);
+    EXPECT_LE(window->width(), most_w) << "nothing is ever drawn larger than the limits";
+    {
+        LogCapture log;
+        frontend::Frontend fe(*window);
+        engine::World world;
+        world.add_system(&fe);
+        fe.end_of_frame();  // the frame's last drawing, as after a frame without a render step
+        EXPECT_TRUE(log.contains("larger than the graphics driver can draw"));
+        world.remove_system(&fe);
+    }
+    EXPECT_LE(drawable().first, most_w);
+    EXPECT_LE(drawable().second, most_h);
+
+    SDL_SetWindowSize(window->sdl(), 1280, 720);
+    ASSERT_EQ(window->width(), 1280);
+    ASSERT_EQ(window->height(), 720);
+}
+
 // Every effect holds at most ParticleEffect::kMaxAlive particles, whatever its rate: a burst
 // with a huge rate is cut to that many as continuous emission is, instead of making a particle
 // for every unit of the rate (a rate of 1e9 once took 17 GB).
