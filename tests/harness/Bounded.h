@@ -23,4 +23,16 @@ inline bool returns_within(std::function<void()> call,
     return returned.wait_for(bound) == std::future_status::ready;
 }
 
+// Whether `condition` holds within `bound`, checked every 10 ms (for work done in the
+// background, such as a network probe).
+inline bool becomes_true(const std::function<bool()>& condition,
+                         std::chrono::seconds bound = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 }  // namespace game_test

@@ -98,10 +98,8 @@ TEST(DesktopOs, ReachabilityFollowsOverrideAndProbe) {
                           Case{ReachabilityMode::Auto, open_probe, true},
                           Case{ReachabilityMode::Auto, closed_probe, false}}) {
         engine::DesktopOs os({c.mode, c.probe, 500});
-        // The probe answers in the background (about 5 s at the most for the test).
-        for (int i = 0; i < 500 && !os.reachability_known(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(os.reachability_known()) << c.probe;
+        // The probe answers in the background.
+        ASSERT_TRUE(game_test::becomes_true([&] { return os.reachability_known(); })) << c.probe;
         EXPECT_EQ(os.reachability() != NetworkReachability::NotReachable, c.reachable) << c.probe;
     }
     engine::DesktopOs host_state;
