@@ -3,8 +3,13 @@
 // and the promoted link is opened only by the poster's tap, through the http/https-only opener.
 #include "ads/AdHubs.h"
 #include "ads/GoogleMobileAdsDemoScript.h"
+#include "platform/Excerpt.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
+
+namespace {
+constexpr size_t kLoggedSheetBytes = 300;  // far more than a record of three addresses needs
+}  // namespace
 
 Sequence GoogleMobileAdsDemoScript::GetAllData() {
     // No sheet configured: nothing is fetched (the shipped settings name none).
@@ -17,7 +22,8 @@ Sequence GoogleMobileAdsDemoScript::GetAllData() {
         Log::info("Not Connected");
         co_return;
     }
-    Log::info("Data : " + request->text);
+    // Logged short and with its control bytes escaped: the sheet is whatever the server sent.
+    Log::info("Data : " + excerpt(request->text, kLoggedSheetBytes));
     MainString = request->text;
     if (MainString.empty()) co_return;
     splitedString = Promotion::Split(MainString);

@@ -1,4 +1,5 @@
 // bus_stunt: the game's program. See --help for the options.
+#include <csignal>
 #include <cstdio>
 
 #include "app/Game.h"
@@ -9,6 +10,9 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) then fails with an error the store and the
+    // picture writer report, instead of the signal ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     app::Options options;
     std::string error;
     if (!app::parse_options(argc, argv, options, error)) {

@@ -35,6 +35,7 @@ void Frontend::poll_input() {
 void Frontend::component_destroyed(Component& c) { scene_.forget(&c); }
 
 void Frontend::render() {
+    window_.fit_to_limits();  // a drawable past the driver's limits would crash it
     int w = window_.width(), h = window_.height();
     Screen::set_size(w, h);
     scene_.draw(w, h, Time::delta_time());
@@ -48,6 +49,7 @@ void Frontend::render() {
 }
 
 void Frontend::end_of_frame() {
+    window_.fit_to_limits();
     int w = window_.width(), h = window_.height();
     if (!rendered_) scene_.draw(w, h, 0);  // a frame without a render step still shows the sky
     rendered_ = false;

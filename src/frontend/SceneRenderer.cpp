@@ -460,13 +460,19 @@ void SceneRenderer::update_particles(float dt) {
             pt.life = std::max(0.05f, p->lifetime * (0.7f + 0.3f * std::fabs(u(rng_))));
             em.list.push_back(pt);
         };
+        // However high the rate, an effect holds at most kMaxAlive particles.
+        const size_t most = ParticleEffect::kMaxAlive;
+        const size_t room = em.list.size() < most ? most - em.list.size() : 0;
         if (p->one_shot) {
             // A burst each time emission switches on.
-            if (p->emitting && !em.was_emitting)
-                for (int i = 0; i < static_cast<int>(p->rate); ++i) spawn(true);
+            if (p->emitting && !em.was_emitting) {
+                const size_t burst =
+                    p->rate < static_cast<float>(room) ? static_cast<size_t>(p->rate) : room;
+                for (size_t i = 0; i < burst; ++i) spawn(true);
+            }
         } else if (p->emitting) {
             em.carry += p->rate * dt;
-            for (; em.carry >= 1 && em.list.size() < 4000; em.carry -= 1) spawn(false);
+            for (; em.carry >= 1 && em.list.size() < most; em.carry -= 1) spawn(false);
         }
         em.was_emitting = p->emitting;
         for (auto& pt : em.list) {

@@ -82,6 +82,15 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, Failure& failure, s
     w->gl_renderer_ = str(GL_RENDERER);
     w->vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
+    GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    auto least = [](int a, GLint limit) { return limit > 0 ? std::min<int>(a, limit) : a; };
+    const int both = least(least(1 << 30, texture), renderbuffer);
+    w->max_w_ = least(both, viewport[0]);
+    w->max_h_ = least(both, viewport[1]);
+    w->fit_to_limits();
     return w;
 }
 
@@ -90,15 +99,54 @@ Window::~Window() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-int Window::width() const {
-    int w = 0, h = 0;
+void Window::drawable_size(int& w, int& h) const {
+    w = h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    return w > 0 ? w : 1;
+}
+
+int Window::width() const {
+    int w, h;
+    drawable_size(w, h);
+    return std::clamp(w, 1, max_w_);
 }
 int Window::height() const {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    return h > 0 ? h : 1;
+    int w, h;
+    drawable_size(w, h);
+    return std::clamp(h, 1, max_h_);
+}
+
+void Window::limit_window_size(int& max_w, int& max_h) {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    drawable_size(dw, dh);
+    // The limits are drawable pixels; a high-density screen has more of them than window units.
+    const double sx = ww > 0 && dw > ww ? static_cast<double>(dw) / ww : 1;
+    const double sy = wh > 0 && dh > wh ? static_cast<double>(dh) / wh : 1;
+    max_w = std::max(1, static_cast<int>(max_w_ / sx));
+    max_h = std::max(1, static_cast<int>(max_h_ / sy));
+    int now_w = 0, now_h = 0;
+    SDL_GetWindowMaximumSize(window_, &now_w, &now_h);
+    if (now_w != max_w || now_h != max_h) SDL_SetWindowMaximumSize(window_, max_w, max_h);
+}
+
+bool Window::fit_to_limits() {
+    // The driver reads the window's size at its first draw after a swap: a resize that has
+    // reached the window system must be seen here first, so its events are fetched now.
+    SDL_PumpEvents();
+    int dw, dh;
+    drawable_size(dw, dh);
+    int mw = 0, mh = 0;
+    limit_window_size(mw, mh);
+    if (dw <= max_w_ && dh <= max_h_) return false;
+    // Fullscreen on a screen larger than the limits: a window within them instead.
+    if (fullscreen_) toggle_fullscreen();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_SetWindowSize(window_, std::min(ww, mw), std::min(wh, mh));
+    Log::warning("The window is larger than the graphics driver can draw (" + std::to_string(dw) +
+                 " x " + std::to_string(dh) + " pixels, at most " + std::to_string(max_w_) + " x " +
+                 std::to_string(max_h_) + "); it is made smaller.");
+    return true;
 }
 
 void Window::toggle_fullscreen() {

@@ -29,8 +29,18 @@ public:
     Window& operator=(const Window&) = delete;
 
     SDL_Window* sdl() const { return window_; }
-    int width() const;   // drawable pixels
+    // Drawable pixels, at most the driver's limits (max_width() x max_height()).
+    int width() const;
     int height() const;
+    // The largest picture the driver renders: the least of its texture, renderbuffer and
+    // viewport limits. The window's maximum size is set to them, scaled to the window's own
+    // units on a high-density screen.
+    int max_width() const { return max_w_; }
+    int max_height() const { return max_h_; }
+    // Shrinks the window to the limits when it has grown past them (a window manager or
+    // another program may resize it beyond its maximum size): a larger drawable crashes the
+    // driver at the next draw. Call before drawing a frame; true when the window was shrunk.
+    bool fit_to_limits();
     bool vsync() const { return vsync_; }
     const std::string& gl_version() const { return gl_version_; }
     const std::string& gl_renderer() const { return gl_renderer_; }
@@ -41,6 +51,10 @@ public:
 
 private:
     Window() = default;
+    void drawable_size(int& w, int& h) const;
+    // Sets the window's maximum size to the limits; returns it in the window's units.
+    void limit_window_size(int& max_w, int& max_h);
+    int max_w_ = 1 << 30, max_h_ = 1 << 30;  // until the driver is asked
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;

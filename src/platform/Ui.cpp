@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/FileRead.h"
 #include "platform/Globals.h"
+#include "platform/ImageCheck.h"
 #include "platform/Log.h"
 
 std::shared_ptr<Texture> Texture::solid(Color c, int w, int h) {
@@ -36,32 +38,47 @@ std::shared_ptr<Texture> from_pixels(unsigned char* px, int w, int h, const std:
 }  // namespace
 
 std::shared_ptr<Texture> Texture::from_file(const std::string& path) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!px) {
-        Log::warning("Texture \"" + path + "\" could not be read (" + stbi_failure_reason() +
-                     "); a plain grey stands in for it.");
-        auto t = solid({0.6f, 0.6f, 0.6f, 1});
-        t->source = path + " (missing)";
-        return t;
+    std::string data, why;
+    std::shared_ptr<Texture> t;
+    switch (read_whole_file(path, kMaxFileBytes, data)) {
+        case FileRead::Missing:
+            why = "no such file, or it cannot be read";
+            break;
+        case FileRead::NotAFile:
+            why = "not a regular file";
+            break;
+        case FileRead::TooLarge:
+            why = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+            break;
+        case FileRead::Ok:
+            t = from_encoded(std::vector<uint8_t>(data.begin(), data.end()), path, why);
+            break;
     }
-    return from_pixels(px, w, h, path);
+    if (!t) {
+        Log::warning("Texture \"" + path + "\" could not be read (" + why +
+                     "); a plain grey stands in for it.");
+        t = solid({0.6f, 0.6f, 0.6f, 1});
+        t->source = path + " (missing)";
+    }
+    return t;
 }
 
 std::shared_ptr<Texture> Texture::from_encoded(const std::vector<uint8_t>& bytes,
                                                const std::string& source, std::string& error) {
-    int w = 0, h = 0, n = 0;
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
-        error = "no image data";
-        return nullptr;
+    ImageHeader header;
+    std::string why;
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        why = "too many bytes";
+    } else if (ImageCheck::check(bytes.data(), bytes.size(), header, why)) {
+        int w = 0, h = 0, n = 0;
+        unsigned char* px =
+            stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+        if (px && w == header.width && h == header.height) return from_pixels(px, w, h, source);
+        why = px ? "its size differs from its header's" : stbi_failure_reason();
+        if (px) stbi_image_free(px);
     }
-    unsigned char* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w,
-                                              &h, &n, 4);
-    if (!px) {
-        error = std::string("not an image (") + stbi_failure_reason() + ")";
-        return nullptr;
-    }
-    return from_pixels(px, w, h, source);
+    error = "not an image (" + why + ")";
+    return nullptr;
 }
 
 Rect RectTransform::rect_in(const Rect& p) const {

@@ -81,11 +81,14 @@ struct Texture {
     PixelBytes rgba;
     std::string source;  // file path or address, for diagnostics
     uint64_t version = 0;  // bumped when the pixels change (the front end re-uploads)
+    static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;  // of an image file
     static std::shared_ptr<Texture> solid(Color c, int w = 4, int h = 4);
-    // Decodes a PNG or JPEG file. A missing or unreadable file logs a warning naming it and
-    // gives a plain grey texture instead, so the element still shows.
+    // Decodes a PNG or JPEG file. A missing or unreadable file (also one that is not a regular
+    // file or is larger than kMaxFileBytes) logs a warning naming it and gives a plain grey
+    // texture instead, so the element still shows.
     static std::shared_ptr<Texture> from_file(const std::string& path);
-    // Decodes image bytes (a download); null with `error` filled when they are no image.
+    // Decodes image bytes (a download) when ImageCheck accepts them (platform/ImageCheck.h);
+    // null with `error` filled when they are no image the game decodes.
     static std::shared_ptr<Texture> from_encoded(const std::vector<uint8_t>& bytes,
                                                  const std::string& source, std::string& error);
 };

@@ -97,6 +97,26 @@ TEST_F(PromotionTest, ASheetWithAPosterOfAnotherAppShowsItAndHidesTheTopBanner) 
     EXPECT_EQ(sdk.count("destroy_banner"), 0u);
 }
 
+// The sheet is whatever the server sends: its log line is short and shows line breaks and
+// carriage returns escaped, so it cannot rewrite the terminal or forge log lines. The record
+// itself is read from the whole body.
+TEST_F(PromotionTest, TheSheetIsLoggedShortAndEscaped) {
+    const std::string body = sheet_to("https://127.0.0.1/store/other") + ",\r\n" +
+                             "\rFAKE LOG LINE," + std::string(60000, 'x');
+    server.route("/sheet", {200, "text/tab-separated-values", body});
+    start("/sheet");
+    settle();
+    std::string data;
+    for (const LogLine& line : log->lines())
+        if (line.text.rfind("Data : ", 0) == 0) data = line.text;
+    EXPECT_LT(data.size(), 400u) << data.substr(0, 400);
+    EXPECT_EQ(data.find_first_of("\r\n"), std::string::npos) << data.substr(0, 400);
+    EXPECT_NE(data.find("Other Game ,\\x0d\\x0a\\x0dFAKE LOG LINE,xxx"), std::string::npos) << data;
+    EXPECT_NE(data.find("(" + std::to_string(body.size()) + " bytes)"), std::string::npos) << data;
+    EXPECT_EQ(manager()->marketingAppName, "Other Game");
+    EXPECT_TRUE(poster_shown());
+}
+
 TEST_F(PromotionTest, ThisGamesOwnPageShowsNoPosterButOneDifferingInCaseDoes) {
     for (auto [app, shown] : {std::pair{std::string("https://127.0.0.1/store/bus"), false},
                               std::pair{std::string("https://127.0.0.1/store/Bus"), true}}) {

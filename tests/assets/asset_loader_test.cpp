@@ -1,6 +1,7 @@
 // The asset loader: copies of cached templates with their behaviours set up before creation,
 // and errors that name the file and the place in it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
 #include "engine/vehicle/VehicleSetup.h"
+#include "harness/Bounded.h"
+#include "net/TinyPng.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Ui.h"
@@ -416,6 +419,62 @@ TEST_F(Loader, FilesBeyondTheLimitsAreRefusedNamingThePlace) {
         EXPECT_NE(error.find(c.place), std::string::npos) << error.substr(0, 300);
         EXPECT_NE(error.find(c.what), std::string::npos) << error.substr(0, 300);
         EXPECT_LT(error.size(), 600u) << "a short message, whatever the file holds";
+    }
+}
+
+// Images are read as data files are: a pipe, a device or a huge file in place of either is
+// refused at once (none of them blocks the load or fills the memory), and only a PNG or JPEG
+// whose header gives a picture within the caps is decoded: a cut high-dynamic-range image,
+// which would send the decoder into an endless loop, never reaches it.
+TEST_F(Loader, PipesDevicesHugeFilesAndOtherImageKindsAreRefusedAtOnce) {
+    // 49 bytes: the header, then a run-length scanline cut after its first four bytes.
+    const std::string hdr_cut =
+        "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n" + std::string("\x02\x02\x00\x08", 4);
+    std::string huge_png = tiny_png(2, 2);
+    huge_png.replace(16, 4, std::string("\x00\x01\x86\xa0", 4));  // a width of 100000
+    std::ofstream(dir / "T/cut.hdr", std::ios::binary) << hdr_cut;
+    std::ofstream(dir / "T/huge.png", std::ios::binary) << huge_png;
+    fs::copy_file(fs::path(BUS_ASSET_DIR) / "Textures/coin.png", dir / "T/coin.png");
+    ASSERT_EQ(mkfifo((dir / "T/pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "T/pipe.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "T/zero.png");
+    fs::create_symlink("/dev/zero", dir / "T/zero.json");
+    std::ofstream(dir / "T/sparse.png").close();
+    fs::resize_file(dir / "T/sparse.png", 1ull << 30);  // a hole: nothing on the disk
+    struct Case {
+        const char* asset;  // a data file of that name, or the image of a data file
+        const char* image;  // null: the data file itself is the fault
+        const char* what;
+    };
+    const Case cases[] = {
+        {"T/pipe", nullptr, "not a regular file"},
+        {"T/zero", nullptr, "not a regular file"},
+        {"T/with_pipe", "T/pipe.png", "/root/image/texture: \"T/pipe.png\" is not a regular file"},
+        {"T/with_zero", "T/zero.png", "/root/image/texture: \"T/zero.png\" is not a regular file"},
+        {"T/with_sparse", "T/sparse.png",
+         "/root/image/texture: \"T/sparse.png\" is larger than 16777216 bytes"},
+        {"T/with_hdr", "T/cut.hdr",
+         "/root/image/texture: \"T/cut.hdr\" is not an image (not a PNG or JPEG file)"},
+        {"T/with_huge", "T/huge.png",
+         "/root/image/texture: \"T/huge.png\" is not an image (an image of 100000 x 2 pixels, "
+         "larger than 8192 pixels a side"},
+        {"T/with_coin", "T/coin.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asset);
+        if (c.image)
+            write(c.asset,
+                  std::string(R"({"root": {"name": "A", "rect": {}, "image": {"texture": ")") +
+                      c.image + "\"}}}");
+        std::string error;
+        ASSERT_TRUE(game_test::returns_within([&] { error = loader.check(c.asset); }))
+            << "the load does not return";
+        if (!c.what) {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_EQ(error.rfind(file(c.asset) + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
     }
 }
 

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SceneErrors, ::testing::Values(
     BadScene{"TextureOutsideAssets", R"([{"name": "C", "rect": {}, "image": {"texture": "../secret.png"}}])",
              "/roots/0/image/texture: not a valid asset path \"../secret.png\""},
     BadScene{"NotAnImage", R"([{"name": "C", "rect": {}, "image": {"texture": "Textures/not_an_image.png"}}])",
-             "/roots/0/image/texture: \"Textures/not_an_image.png\" is not an image (unknown image type)"},
+             "/roots/0/image/texture: \"Textures/not_an_image.png\" is not an image (not a PNG or JPEG file)"},
     BadScene{"SeveralClipsNoDefault",
              R"([{"name": "P", "animation": {"clips": {"Open": {"length": 1}, "Close": {"length": 1}}}}])",
              "/roots/0/animation: an animation with several clips needs a \"default_clip\""},

@@ -12,6 +12,7 @@
 #include "engine/net/CurlHttpClient.h"
 #include "engine/os/DesktopOs.h"
 #include "engine/runtime/World.h"
+#include "harness/Bounded.h"
 #include "net/LoopbackServer.h"
 #include "net/TinyPng.h"
 #include "platform/HostOs.h"
@@ -127,6 +128,8 @@ TEST(UtilityConnectivity, FollowsTheHostsReachability) {
     for (auto [probe, expected] : {std::pair{"127.0.0.1:" + std::to_string(server.port()), true},
                                    std::pair{"127.0.0.1:" + std::to_string(LoopbackServer::closed_port()), false}}) {
         engine::DesktopOs os({ReachabilityMode::Auto, probe, 500});
+        // The probe answers in the background: its answer is what the game reads.
+        ASSERT_TRUE(game_test::becomes_true([&] { return os.reachability_known(); })) << probe;
         Os::set_host(&os);
         EXPECT_EQ(Utility::HasInternetConnection(), expected) << probe;
         Os::set_host(nullptr);

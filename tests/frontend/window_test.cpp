@@ -196,6 +196,85 @@ TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
     EXPECT_GT(green, 400) << "particles drawn as glowing billboards";
 }
 
+// A window is never larger than the driver can draw (past its limits the system's GL driver
+// crashes): its maximum size stops a resize there, and one that gets past it anyway (as a
+// window manager or another program may do) is undone before the next frame is drawn.
+TEST_F(WindowTest, AWindowIsKeptWithinTheDriversLimits) {
+    GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    const int most_w = std::min({texture, renderbuffer, viewport[0]});
+    const int most_h = std::min({texture, renderbuffer, viewport[1]});
+    ASSERT_LT(most_w, 32767) << "the driver allows the largest window: nothing to test";
+    auto drawable = [&] {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window->sdl(), &w, &h);
+        return std::pair{w, h};
+    };
+    SDL_SetWindowSize(window->sdl(), 32767, 32767);
+    EXPECT_LE(drawable().first, most_w);
+    EXPECT_LE(drawable().second, most_h);
+    EXPECT_LE(window->width(), most_w);
+    EXPECT_LE(window->height(), most_h);
+
+    // Past the maximum size: the front end shrinks the window before it draws.
+    SDL_SetWindowMaximumSize(window->sdl(), 32767, 32767);
+    SDL_SetWindowSize(window->sdl(), 32767, 32767);
+    ASSERT_EQ(drawable().first, 32767);
+    EXPECT_LE(window->width(), most_w) << "nothing is ever drawn larger than the limits";
+    {
+        LogCapture log;
+        frontend::Frontend fe(*window);
+        engine::World world;
+        world.add_system(&fe);
+        fe.end_of_frame();  // the frame's last drawing, as after a frame without a render step
+        EXPECT_TRUE(log.contains("larger than the graphics driver can draw"));
+        world.remove_system(&fe);
+    }
+    EXPECT_LE(drawable().first, most_w);
+    EXPECT_LE(drawable().second, most_h);
+
+    SDL_SetWindowSize(window->sdl(), 1280, 720);
+    ASSERT_EQ(window->width(), 1280);
+    ASSERT_EQ(window->height(), 720);
+}
+
+// Every effect holds at most ParticleEffect::kMaxAlive particles, whatever its rate: a burst
+// with a huge rate is cut to that many as continuous emission is, instead of making a particle
+// for every unit of the rate (a rate of 1e9 once took 17 GB).
+TEST_F(WindowTest, ParticleBurstsAreCappedLikeContinuousEmission) {
+    frontend::Frontend fe(*window);
+    engine::World world;
+    std::string error;
+    ASSERT_TRUE(fe.init(error)) << error;
+    world.add_system(&fe);
+    SceneObject* cam = SceneObject::create("Camera").get();
+    cam->add_component<Camera>();
+    cam->transform().set_position({0, 2, -20});
+    struct Case {
+        float rate;
+        bool one_shot;
+        int alive;  // after the first frame
+    };
+    const int most = ParticleEffect::kMaxAlive;
+    for (const Case& c : {Case{300, true, 300}, Case{100000, true, most}, Case{1e30f, true, most},
+                          Case{1e9f, false, most}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + (c.one_shot ? " burst" : " continuous"));
+        SceneObject* o = SceneObject::create("Sparks").get();
+        auto& fx = o->add_component<ParticleEffect>();
+        fx.rate = c.rate;
+        fx.one_shot = c.one_shot;
+        fx.lifetime = 5;
+        world.frame(1.0f / 60);
+        EXPECT_EQ(fe.scene().stats().particles, c.alive);
+        world.run_frames(3);  // no second burst, and no more than the cap
+        EXPECT_EQ(fe.scene().stats().particles, c.alive);
+        SceneObject::destroy(o);
+        world.frame(1.0f / 60);
+    }
+}
+
 // A road, a box floating above it and a light shining straight down; `shot` renders one frame
 // over a back buffer first filled with magenta, which no pixel of the frame may keep.
 class SceneShotTest : public WindowTest {

@@ -92,6 +92,31 @@ TEST_F(HttpClientTest, ImagesAreDecodedAndOtherBodiesRefused) {
     EXPECT_NE(capped->error.find("larger than 10 bytes"), std::string::npos);
 }
 
+// A poster of another kind than PNG or JPEG is refused unread: a cut run-length HDR image
+// would keep the decoder (and with it the worker) busy for ever, and the client, going away,
+// would wait for it and keep the program from exiting.
+TEST_F(HttpClientTest, AnImageOfAnotherKindIsRefusedAndTheClientStillGoesAway) {
+    const std::string hdr_cut =
+        "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n" + std::string("\x02\x02\x00\x08", 4);
+    server.route("/poster.hdr", {200, "image/png", hdr_cut});
+    server.route("/poster.png", {200, "image/png", tiny_png(3, 2)});
+    // On the heap: should the worker never return, the client is left behind rather than
+    // destroyed, so that the test fails instead of hanging.
+    auto* client = new engine::CurlHttpClient({2000, 3000});
+    auto hdr = client->get_image(server.url("/poster.hdr"), 1 << 20);
+    auto png = client->get_image(server.url("/poster.png"), 1 << 20);
+    await(*client, hdr);
+    if (!hdr->done) return;
+    await(*client, png);
+    EXPECT_FALSE(hdr->texture);
+    EXPECT_TRUE(hdr->network_error);
+    EXPECT_EQ(hdr->error,
+              "the response is not a usable image: not an image (not a PNG or JPEG file)");
+    ASSERT_TRUE(png->texture) << "the worker goes on with the next transfer";
+    EXPECT_EQ(png->texture->width, 3);
+    delete client;
+}
+
 TEST_F(HttpClientTest, ASilentServerEndsInATimeout) {
     server.route("/hang", {200, "text/plain", "", true});
     engine::CurlHttpClient quick{{500, 500}};

@@ -2,15 +2,21 @@
 // for http and https; reachability follows the override, the probe or the host's state.
 #include "engine/os/DesktopOs.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "harness/Bounded.h"
 #include "net/LoopbackServer.h"
 #include "platform/Log.h"
 #include "store/TempDir.h"
@@ -92,10 +98,45 @@ TEST(DesktopOs, ReachabilityFollowsOverrideAndProbe) {
                           Case{ReachabilityMode::Auto, open_probe, true},
                           Case{ReachabilityMode::Auto, closed_probe, false}}) {
         engine::DesktopOs os({c.mode, c.probe, 500});
+        // The probe answers in the background.
+        ASSERT_TRUE(game_test::becomes_true([&] { return os.reachability_known(); })) << c.probe;
         EXPECT_EQ(os.reachability() != NetworkReachability::NotReachable, c.reachable) << c.probe;
     }
     engine::DesktopOs host_state;
     EXPECT_EQ(host_state.reachability() != NetworkReachability::NotReachable, engine::host_has_network());
+}
+
+// A probe to a server whose accept queue is full gets no answer until its timeout: the game's
+// frame must not wait for it. The probe runs in the background and the read gives the last
+// answer at once (none yet: not reachable).
+TEST(DesktopOs, AProbeThatGetsNoAnswerDoesNotHoldTheCaller) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 0), 0);  // nothing is ever accepted
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> queued;  // fill the accept queue
+    for (int i = 0; i < 4; ++i) {
+        int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        queued.push_back(c);
+    }
+    const std::string probe = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    ASSERT_FALSE(engine::probe_connects(probe, 200)) << "the accept queue is full";
+    auto* os = new engine::DesktopOs({ReachabilityMode::Auto, probe, 600000});  // ten minutes
+    NetworkReachability first = NetworkReachability::ViaCarrierData;
+    ASSERT_TRUE(game_test::returns_within([&] { first = os->reachability(); }))
+        << "the read waits for the probe";
+    EXPECT_EQ(first, NetworkReachability::NotReachable);
+    EXPECT_FALSE(os->reachability_known());
+    EXPECT_EQ(os->reachability(), NetworkReachability::NotReachable);
+    delete os;  // the probe still under way is left to end by itself
+    for (int c : queued) close(c);
+    close(listener);
 }
 
 TEST(DesktopOs, QuitIsRememberedAndNoAppIsInstalled) {

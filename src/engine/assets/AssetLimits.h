@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Excerpt.h"
+
 namespace engine {
 
 struct AssetLimits {
@@ -24,9 +26,8 @@ struct LimitBreach {
     std::string what;
 };
 
-// A value as error messages quote it: at most `max` bytes of it, control bytes and other
-// unprintable bytes written as \xNN, and a note of the full length when it was cut.
-std::string excerpt(std::string_view value, size_t max = 60);
+// A value as error messages quote it (platform/Excerpt.h, shared with the game's log lines).
+using ::excerpt;
 
 // One step of a JSON pointer: a key with "~" and "/" escaped as "~0" and "~1".
 std::string pointer_key(std::string_view key);

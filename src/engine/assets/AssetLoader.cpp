@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <optional>
 #include <set>
@@ -15,6 +14,7 @@
 #include "engine/runtime/World.h"
 #include "platform/Animation.h"
 #include "platform/Audio.h"
+#include "platform/FileRead.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Ui.h"
@@ -389,12 +389,25 @@ struct AssetLoader::TextureCache {
             return nullptr;
         }
         const std::string file = root + "/" + path;
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            error = "no image file \"" + excerpt(path) + "\" under the assets folder";
-            return nullptr;
+        // Read as the data files are: a pipe, a device or a huge file in place of an image is
+        // refused before it can block the load or fill the memory.
+        std::string data;
+        switch (read_whole_file(file, AssetLimits::kMaxFileBytes, data)) {
+            case FileRead::Missing:
+                error = "no image file \"" + excerpt(path) + "\" under the assets folder";
+                return nullptr;
+            case FileRead::NotAFile:
+                error = "\"" + excerpt(path) + "\" is not a regular file";
+                return nullptr;
+            case FileRead::TooLarge:
+                error = "\"" + excerpt(path) + "\" is larger than " +
+                        std::to_string(AssetLimits::kMaxFileBytes) +
+                        " bytes, the most a file may hold";
+                return nullptr;
+            case FileRead::Ok:
+                break;
         }
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::vector<uint8_t> bytes(data.begin(), data.end());
         auto t = Texture::from_encoded(bytes, file, error);
         if (!t) {
             error = "\"" + excerpt(path) + "\" is " + error;
@@ -1371,8 +1384,6 @@ void attach_behaviours(const std::vector<const NodeData*>& node_data,
     for (size_t i = 0; i < node_data.size(); ++i) bind_buttons(*node_data[i], *roots[i], roots, t.is_scene, errors);
 }
 
-enum class ReadResult { Ok, Missing, TooLarge };
-
 // What keeps a data file from being read, as its messages say it: a folder in its place is not
 // "not found".
 std::string missing_file_why(const std::string& file) {
@@ -1382,33 +1393,6 @@ std::string missing_file_why(const std::string& file) {
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         return "is not a regular file";
     return std::filesystem::exists(status) ? "cannot be read" : "file not found";
-}
-
-// Reads at most one byte more than the size limit, so that a huge file, a device or a pipe in
-// place of a data file is refused without reading all of it.
-ReadResult read_file(const std::string& file, std::string& text) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (std::filesystem::is_directory(status)) return ReadResult::Missing;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return ReadResult::Missing;
-    // A regular file is read straight into the text in one piece (with a byte to spare, which
-    // shows whether it grew); anything else in pieces of 64 KiB.
-    size_t piece = 65536;
-    if (std::filesystem::is_regular_file(status))
-        if (auto size = std::filesystem::file_size(file, ec); !ec)
-            piece = std::min<uintmax_t>(size, AssetLimits::kMaxFileBytes) + 1;
-    text.clear();
-    for (;;) {
-        const size_t had = text.size();
-        text.resize(had + piece);
-        in.read(text.data() + had, static_cast<std::streamsize>(piece));
-        text.resize(had + static_cast<size_t>(in.gcount()));
-        if (text.size() > AssetLimits::kMaxFileBytes) return ReadResult::TooLarge;
-        if (!in) break;
-        piece = 65536;
-    }
-    return in.bad() ? ReadResult::Missing : ReadResult::Ok;
 }
 
 }  // namespace
@@ -1475,16 +1459,17 @@ std::shared_ptr<AssetLoader::Template> read_template(const std::string& path,
         return nullptr;
     }
     std::string text;
-    switch (read_file(file, text)) {
-        case ReadResult::Missing:
+    switch (read_whole_file(file, AssetLimits::kMaxFileBytes, text)) {
+        case FileRead::Missing:
+        case FileRead::NotAFile:
             error = file + ": " + missing_file_why(file) + " (asset \"" + excerpt(path) + "\")";
             return nullptr;
-        case ReadResult::TooLarge:
+        case FileRead::TooLarge:
             error = format_error(file, "", "the file is larger than " +
                                                std::to_string(AssetLimits::kMaxFileBytes) +
                                                " bytes, the most a data file may hold");
             return nullptr;
-        case ReadResult::Ok:
+        case FileRead::Ok:
             break;
     }
     // The depth and the lengths of texts are checked as the text is read, so that a breach is

@@ -2,10 +2,14 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <stb_image.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 
+#include "platform/Log.h"
 #include "platform/Ui.h"
 
 namespace engine {
@@ -44,10 +48,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return job->request.expired() || *job->stopping ? 1 : 0;
 }
 
-// Largest poster the game decodes: a small compressed file can unpack to a huge picture.
-constexpr int kMaxImageSide = 8192;
-constexpr long long kMaxImagePixels = 16LL * 1024 * 1024;
-
 // Checks and converts a finished body on the worker, so that the main thread only hands over.
 void finish_body(CurlHttpClient::Job& job) {
     if (job.status < 200 || job.status > 299) return;  // an HTTP error: the body is not used
@@ -59,19 +59,10 @@ void finish_body(CurlHttpClient::Job& job) {
         }
         return;
     }
-    int w = 0, h = 0, n = 0;
-    const auto* bytes = reinterpret_cast<const stbi_uc*>(job.body.data());
-    int len = static_cast<int>(job.body.size());
+    // Only a PNG or JPEG within the size caps reaches the decoder (see platform/ImageCheck.h).
     std::string why;
-    if (!stbi_info_from_memory(bytes, len, &w, &h, &n)) {
-        why = "not an image";
-    } else if (w > kMaxImageSide || h > kMaxImageSide || static_cast<long long>(w) * h > kMaxImagePixels) {
-        why = "the image is larger than " + std::to_string(kMaxImageSide) + " pixels a side";
-    } else {
-        std::vector<uint8_t> data(job.body.begin(), job.body.end());
-        job.texture = Texture::from_encoded(data, job.url, why);
-        if (!job.texture && why.empty()) why = "not an image";
-    }
+    job.texture =
+        Texture::from_encoded(std::vector<uint8_t>(job.body.begin(), job.body.end()), job.url, why);
     job.body.clear();
     if (!job.texture) {
         job.network_error = true;
@@ -131,71 +122,21 @@ const CurlApi& curl_api() {
 
 }  // namespace
 
-// The worker starts with the first transfer: a run that sends nothing makes no thread.
-CurlHttpClient::CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {}
+struct CurlHttpClient::Shared {
+    HttpTimeouts timeouts;
+    std::mutex mutex;
+    std::condition_variable wake;    // work to do, or stopping
+    std::condition_variable exited;  // the worker has returned
+    std::deque<std::shared_ptr<Job>> todo;
+    std::deque<std::shared_ptr<Job>> finished;
+    size_t in_flight = 0;
+    std::atomic<bool> stopping = false;
+    bool worker_done = false;
+};
 
-CurlHttpClient::~CurlHttpClient() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
-}
+namespace {
 
-std::shared_ptr<WebRequest> CurlHttpClient::get_text(const std::string& url, size_t max_bytes) {
-    return start(url, max_bytes, false);
-}
-
-std::shared_ptr<WebRequest> CurlHttpClient::get_image(const std::string& url, size_t max_bytes) {
-    return start(url, max_bytes, true);
-}
-
-std::shared_ptr<WebRequest> CurlHttpClient::start(const std::string& url, size_t max_bytes, bool image) {
-    auto request = std::make_shared<WebRequest>();
-    request->url = url;
-    auto job = std::make_shared<Job>();
-    job->request = request;
-    job->url = url;
-    job->max_bytes = max_bytes;
-    job->image = image;
-    job->stopping = &stopping_;
-    if (!Http::is_web_address(url)) {
-        // Refused before anything is sent; still reported on a later frame like every result.
-        job->network_error = true;
-        job->error = "not an http or https address: " + url.substr(0, 200);
-        std::lock_guard lock(mutex_);
-        finished_.push_back(job);
-        ++in_flight_;
-        return request;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        todo_.push_back(job);
-        ++in_flight_;
-    }
-    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
-    wake_.notify_one();
-    return request;
-}
-
-void CurlHttpClient::run() {
-    for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !todo_.empty(); });
-            if (stopping_) return;
-            job = todo_.front();
-            todo_.pop_front();
-        }
-        if (!job->request.expired()) transfer(*job);
-        std::lock_guard lock(mutex_);
-        finished_.push_back(job);
-    }
-}
-
-void CurlHttpClient::transfer(Job& job) {
+void transfer(const HttpTimeouts& timeouts, CurlHttpClient::Job& job) {
     const CurlApi& api = curl_api();
     if (!api.error.empty()) {
         job.network_error = true;
@@ -215,8 +156,8 @@ void CurlHttpClient::transfer(Job& job) {
     api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     api.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connect_ms);
-    api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.total_ms);
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_ms);
+    api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts.total_ms);
     api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.max_bytes));
     api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     api.easy_setopt(curl, CURLOPT_WRITEDATA, &job);
@@ -240,12 +181,99 @@ void CurlHttpClient::transfer(Job& job) {
     job.body.clear();
 }
 
+// The worker's loop. It holds the shared state itself, so it may outlive the client.
+void run(std::shared_ptr<CurlHttpClient::Shared> s) {
+    for (;;) {
+        std::shared_ptr<CurlHttpClient::Job> job;
+        {
+            std::unique_lock lock(s->mutex);
+            s->wake.wait(lock, [&] { return s->stopping || !s->todo.empty(); });
+            if (s->stopping) break;
+            job = s->todo.front();
+            s->todo.pop_front();
+        }
+        if (!job->request.expired()) transfer(s->timeouts, *job);
+        std::lock_guard lock(s->mutex);
+        s->finished.push_back(job);
+    }
+    std::lock_guard lock(s->mutex);
+    s->worker_done = true;
+    s->exited.notify_all();
+}
+
+}  // namespace
+
+// The worker starts with the first transfer: a run that sends nothing makes no thread.
+CurlHttpClient::CurlHttpClient(HttpTimeouts timeouts) : shared_(std::make_shared<Shared>()) {
+    shared_->timeouts = timeouts;
+}
+
+CurlHttpClient::~CurlHttpClient() {
+    bool returned = true;
+    {
+        std::unique_lock lock(shared_->mutex);
+        shared_->stopping = true;
+        shared_->wake.notify_all();
+        if (worker_.joinable())
+            returned = shared_->exited.wait_for(
+                lock, std::chrono::milliseconds(shared_->timeouts.exit_wait_ms),
+                [&] { return shared_->worker_done; });
+    }
+    if (!worker_.joinable()) return;
+    if (returned) {
+        worker_.join();
+        return;
+    }
+    // Still inside a transfer or a decode that does not stop: it finishes on its own with
+    // the shared state it holds, or ends with the program.
+    Log::warning("The network worker did not stop within " +
+                 std::to_string(shared_->timeouts.exit_wait_ms) + " ms; it is left behind.");
+    worker_.detach();
+}
+
+std::shared_ptr<WebRequest> CurlHttpClient::get_text(const std::string& url, size_t max_bytes) {
+    return start(url, max_bytes, false);
+}
+
+std::shared_ptr<WebRequest> CurlHttpClient::get_image(const std::string& url, size_t max_bytes) {
+    return start(url, max_bytes, true);
+}
+
+std::shared_ptr<WebRequest> CurlHttpClient::start(const std::string& url, size_t max_bytes,
+                                                  bool image) {
+    auto request = std::make_shared<WebRequest>();
+    request->url = url;
+    auto job = std::make_shared<Job>();
+    job->request = request;
+    job->url = url;
+    job->max_bytes = max_bytes;
+    job->image = image;
+    job->stopping = &shared_->stopping;
+    if (!Http::is_web_address(url)) {
+        // Refused before anything is sent; still reported on a later frame like every result.
+        job->network_error = true;
+        job->error = "not an http or https address: " + url.substr(0, 200);
+        std::lock_guard lock(shared_->mutex);
+        shared_->finished.push_back(job);
+        ++shared_->in_flight;
+        return request;
+    }
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->todo.push_back(job);
+        ++shared_->in_flight;
+    }
+    if (!worker_.joinable()) worker_ = std::thread(run, shared_);
+    shared_->wake.notify_one();
+    return request;
+}
+
 void CurlHttpClient::deliver() {
     std::deque<std::shared_ptr<Job>> done;
     {
-        std::lock_guard lock(mutex_);
-        done.swap(finished_);
-        in_flight_ -= done.size();
+        std::lock_guard lock(shared_->mutex);
+        done.swap(shared_->finished);
+        shared_->in_flight -= done.size();
     }
     for (auto& job : done) {
         std::shared_ptr<WebRequest> r = job->request.lock();
@@ -265,8 +293,8 @@ void CurlHttpClient::deliver() {
 }
 
 size_t CurlHttpClient::pending() const {
-    std::lock_guard lock(mutex_);
-    return in_flight_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->in_flight;
 }
 
 }  // namespace engine

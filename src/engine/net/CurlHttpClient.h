@@ -5,11 +5,11 @@
 // are spoken, also on redirects; every transfer has a connect timeout and a total timeout, and
 // a body past its cap ends the transfer with an error. libcurl itself is loaded at the first
 // transfer; when it cannot be, every transfer ends with a network error that says so.
-#include <atomic>
-#include <condition_variable>
-#include <deque>
+// Image bodies are decoded on the worker only when ImageCheck accepts them (PNG or JPEG within
+// the size caps). The client never waits for ever on its worker: going away, it stops the
+// transfers and waits a bounded time, then leaves a worker that has not returned to finish on
+// its own (it holds everything it uses), so the program can always exit.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,12 +21,16 @@ namespace engine {
 struct HttpTimeouts {
     long connect_ms = 10000;
     long total_ms = 30000;
+    // How long the destructor waits for the worker to return before leaving it behind. A
+    // transfer stops within about a second of being told to; a decode cannot be stopped.
+    long exit_wait_ms = 3000;
 };
 
 class CurlHttpClient : public HttpClient, public WorldSystem {
 public:
     explicit CurlHttpClient(HttpTimeouts timeouts = {});
-    ~CurlHttpClient() override;  // abandons what is still running and joins the worker
+    // Abandons what is still running; waits at most `exit_wait_ms` for the worker.
+    ~CurlHttpClient() override;
 
     std::shared_ptr<WebRequest> get_text(const std::string& url, size_t max_bytes) override;
     std::shared_ptr<WebRequest> get_image(const std::string& url, size_t max_bytes) override;
@@ -37,20 +41,13 @@ public:
     // Transfers started and not yet delivered.
     size_t pending() const;
 
-    struct Job;  // one transfer, shared by the worker and the hand-over
+    struct Job;     // one transfer, shared by the worker and the hand-over
+    struct Shared;  // what the worker uses: it outlives the client when the worker is left
 
 private:
     std::shared_ptr<WebRequest> start(const std::string& url, size_t max_bytes, bool image);
-    void run();
-    void transfer(Job& job);
 
-    HttpTimeouts timeouts_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<Job>> todo_;
-    std::deque<std::shared_ptr<Job>> finished_;
-    size_t in_flight_ = 0;
-    std::atomic<bool> stopping_ = false;
+    std::shared_ptr<Shared> shared_;
     std::thread worker_;
 };
 

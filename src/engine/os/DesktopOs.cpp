@@ -9,11 +9,45 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace engine {
 
+struct DesktopOs::Probe {
+    std::mutex mutex;
+    bool running = false;
+    bool known = false;
+    bool up = false;
+    std::chrono::steady_clock::time_point answered;
+};
+
 DesktopOs::DesktopOs(ReachabilityConfig reachability, LinkOpener opener)
-    : config_(std::move(reachability)), opener_(std::move(opener)) {}
+    : config_(std::move(reachability)),
+      opener_(std::move(opener)),
+      probe_(std::make_shared<Probe>()) {
+    if (config_.mode == ReachabilityMode::Auto && !config_.probe.empty()) refresh_probe();
+}
+
+// Starts a probe unless one is running or the last answer is still fresh. The probe's thread
+// holds the shared answer, so it may end after this host is gone (or with the program).
+void DesktopOs::refresh_probe() {
+    std::lock_guard lock(probe_->mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (probe_->running ||
+        (probe_->known && now - probe_->answered < std::chrono::milliseconds(kProbeRefreshMs)))
+        return;
+    probe_->running = true;
+    std::thread([p = probe_, target = config_.probe, timeout = config_.probe_timeout_ms] {
+        const bool up = probe_connects(target, timeout);
+        std::lock_guard lock(p->mutex);
+        p->up = up;
+        p->known = true;
+        p->answered = std::chrono::steady_clock::now();
+        p->running = false;
+    }).detach();
+}
 
 NetworkReachability DesktopOs::reachability() {
     bool up = false;
@@ -21,11 +55,21 @@ NetworkReachability DesktopOs::reachability() {
         case ReachabilityMode::Reachable: up = true; break;
         case ReachabilityMode::Unreachable: up = false; break;
         case ReachabilityMode::Auto:
-            up = config_.probe.empty() ? host_has_network()
-                                       : probe_connects(config_.probe, config_.probe_timeout_ms);
+            if (config_.probe.empty()) {
+                up = host_has_network();
+            } else {
+                refresh_probe();
+                std::lock_guard lock(probe_->mutex);
+                up = probe_->known && probe_->up;
+            }
             break;
     }
     return up ? NetworkReachability::ViaLocalAreaNetwork : NetworkReachability::NotReachable;
+}
+
+bool DesktopOs::reachability_known() const {
+    std::lock_guard lock(probe_->mutex);
+    return probe_->known || config_.mode != ReachabilityMode::Auto || config_.probe.empty();
 }
 
 bool host_has_network() {
