@@ -13,7 +13,7 @@
 #include "app/Options.h"
 #include "engine/adsim/SimulatedMediator.h"
 #include "engine/assets/AssetLimits.h"
-#include "engine/runtime/TextFile.h"
+#include "platform/FileRead.h"
 #include "frontend/AdOverlay.h"
 #include "frontend/DrivingControlsView.h"
 #include "frontend/KeyNames.h"
@@ -151,7 +151,7 @@ ScenarioRunner::ScenarioRunner(engine::World& world, engine::ScriptedInput& inpu
 
 bool ScenarioRunner::load_file(const std::string& path) {
     std::string text, why;
-    if (!engine::read_text_file(path, kMaxScriptBytes, text, why)) {
+    if (!read_text_file(path, kMaxScriptBytes, text, why)) {
         err_ << "script: " << engine::excerpt(path, 300) << " " << why << "\n";
         return false;
     }

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "engine/assets/AssetLimits.h"
-#include "engine/runtime/TextFile.h"
+#include "platform/FileRead.h"
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
 
@@ -76,7 +76,7 @@ bool parse_drive_commands(const std::string& text, const std::string& name,
 bool load_drive_commands(const std::string& file, std::vector<DriveCommand>& out,
                          std::string& error) {
     std::string text, why;
-    if (!engine::read_text_file(file, kMaxInputsBytes, text, why)) {
+    if (!read_text_file(file, kMaxInputsBytes, text, why)) {
         error = engine::excerpt(file, 300) + ": the inputs file " + why;
         return false;
     }

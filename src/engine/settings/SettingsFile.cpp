@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/assets/AssetLimits.h"
-#include "engine/runtime/TextFile.h"
+#include "platform/FileRead.h"
 #include "engine/runtime/TextPosition.h"
 #include "platform/Http.h"
 
