@@ -33,36 +33,42 @@ using Clock = std::chrono::steady_clock;
 // Frames in the window: pumps SDL's events, then runs one frame of the world.
 class WindowDriver : public FrameDriver {
 public:
-    WindowDriver(engine::World& world, frontend::Window& window, frontend::Frontend& fe,
-                 frontend::SdlInput& input, const SandboxKeys& keys, bool fixed_step, bool pace)
-        : world_(world), window_(window), fe_(fe), input_(input), keys_(keys), fixed_(fixed_step),
-          pace_(pace), shown_title_(SDL_GetWindowTitle(window.sdl())) {}
+  WindowDriver(engine::World& world, frontend::Window& window, frontend::Frontend& fe,
+               frontend::SdlInput& input, const SandboxKeys& keys, bool fixed_step, bool pace)
+      : world_(world),
+        window_(window),
+        fe_(fe),
+        input_(input),
+        keys_(keys),
+        fixed_(fixed_step),
+        pace_(pace),
+        shown_title_(SDL_GetWindowTitle(window.sdl())) {}
 
-    bool step() override {
-        if (Os::host().quit_requested()) return false;
-        if (keys_.quit_requested()) return false;
-        if (std::string title = window_title(keys_.paused()); title != shown_title_) {
-            shown_title_ = std::move(title);
-            SDL_SetWindowTitle(window_.sdl(), shown_title_.c_str());
-        }
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) return false;
-            input_.handle_event(e, window_.width(), window_.height());
-        }
-        Screen::set_size(window_.width(), window_.height());
-        if (pace_) {
-            // No vsync from the driver: hold the frames to about 60 a second instead.
-            auto due = last_ + std::chrono::microseconds(16600);
-            if (started_ && Clock::now() < due) std::this_thread::sleep_until(due);
-        }
-        auto now = Clock::now();
-        float dt = 1.0f / 60.0f;
-        if (!fixed_ && started_) dt = std::chrono::duration<float>(now - last_).count();
-        last_ = now;
-        started_ = true;
-        world_.frame(dt);
-        return true;
+  bool step() override {
+      if (Os::host().quit_requested()) return false;
+      if (keys_.quit_requested()) return false;
+      if (std::string title = window_title(keys_.paused()); title != shown_title_) {
+          shown_title_ = std::move(title);
+          SDL_SetWindowTitle(window_.sdl(), shown_title_.c_str());
+      }
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+          if (e.type == SDL_QUIT) return false;
+          input_.handle_event(e, window_.width(), window_.height());
+      }
+      Screen::set_size(window_.width(), window_.height());
+      if (pace_) {
+          // No vsync from the driver: hold the frames to about 60 a second instead.
+          auto due = last_ + std::chrono::microseconds(16600);
+          if (started_ && Clock::now() < due) std::this_thread::sleep_until(due);
+      }
+      auto now = Clock::now();
+      float dt = 1.0f / 60.0f;
+      if (!fixed_ && started_) dt = std::chrono::duration<float>(now - last_).count();
+      last_ = now;
+      started_ = true;
+      world_.frame(dt);
+      return true;
     }
     bool screenshot(const std::string& path, std::string& error) override {
         fe_.request_screenshot(path);

@@ -61,14 +61,14 @@ public:
 // A burst or stream of small glowing particles (fireworks, hazards); drawn by the renderer.
 class ParticleEffect : public Component {
 public:
-    // Particles of one effect alive at once, whatever its rate: emission, continuous or a
-    // burst, stops at this many until some die.
-    static constexpr int kMaxAlive = 4000;
-    Color color{1, 0.6f, 0.1f, 1};
-    float rate = 40;  // particles per second while emitting
-    float speed = 4;
-    float lifetime = 1.2f;
-    float size = 0.25f;
-    bool emitting = true;
-    bool one_shot = false;  // a single burst of `rate` particles (at most kMaxAlive)
+  // Particles of one effect alive at once, whatever its rate: emission, continuous or a
+  // burst, stops at this many until some die.
+  static constexpr int kMaxAlive = 4000;
+  Color color{1, 0.6f, 0.1f, 1};
+  float rate = 40;  // particles per second while emitting
+  float speed = 4;
+  float lifetime = 1.2f;
+  float size = 0.25f;
+  bool emitting = true;
+  bool one_shot = false;  // a single burst of `rate` particles (at most kMaxAlive)
 };

@@ -18,6 +18,6 @@ public:
     // However the panel goes away, the pause button's stop of time must not fall due after it.
     void on_disable() override;
 
-private:
+  private:
     void EndPause();
 };

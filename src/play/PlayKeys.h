@@ -18,6 +18,6 @@ public:
 
     void on_update() override;
 
-private:
+  private:
     void PressGear();
 };

@@ -8,13 +8,13 @@
 #include "engine/vehicle/VehicleSetup.h"
 #include "loading/LoadingClasses.h"
 #include "menus/MenuBehaviours.h"
-#include "presentation/PresentationBehaviours.h"
-#include "scenes/SplashScene.h"
 #include "platform/HostOs.h"
 #include "platform/Log.h"
 #include "play/PanelClasses.h"
 #include "play/PlayClasses.h"
+#include "presentation/PresentationBehaviours.h"
 #include "scenes/PlayAreaScene.h"
+#include "scenes/SplashScene.h"
 
 PostLoadSteps game_post_load_steps() {
     // The classes the scene files name, registered before any file is read.

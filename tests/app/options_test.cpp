@@ -1,9 +1,12 @@
 // The command line, parsed in process and through the program itself.
+#include "app/Options.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <sstream>
-
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,13 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "app/Options.h"
 #include "harness/RunCommand.h"
 
 namespace {
@@ -178,9 +176,8 @@ TEST(Program, NoDisplayIsExplainedInOneLine) {
     // No display at all, and the X11 driver asked for by name without one: either way the
     // program must say what to do instead (and not run invisibly off screen).
     // A folder of this process's own: a data folder is held by one copy of the game at a time.
-    const std::filesystem::path data =
-        std::filesystem::temp_directory_path() /
-        ("bus_opts_nodisplay_" + std::to_string(::getpid()));
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                       ("bus_opts_nodisplay_" + std::to_string(::getpid()));
     for (const char* driver : {"", "SDL_VIDEODRIVER=x11 "}) {
         SCOPED_TRACE(driver);
         std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +

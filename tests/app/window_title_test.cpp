@@ -12,7 +12,7 @@ using game_test::GameTest;
 bool says_paused(const std::string& title) { return title.find("paused") != std::string::npos; }
 
 class WindowTitle : public GameTest {
-protected:
+  protected:
     void start_level() {
         seed({{"Mode", 0}, {"Level", 1}, {"TargetTime", 90}, {"SelectedBus", 0}});
         load_scene("PlayArea");

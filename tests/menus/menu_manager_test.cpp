@@ -60,17 +60,25 @@ TEST_P(StarLevels, ShowStarsLocksAndTheMarker) {
 INSTANTIATE_TEST_SUITE_P(
     Menus, StarLevels,
     ::testing::Values(
-        StarCase{1, {},
-                 {{1, {false, "---", true}}, {2, {true, "---", false}}, {45, {true, "---", false}}}},
+        StarCase{
+            1,
+            {},
+            {{1, {false, "---", true}}, {2, {true, "---", false}}, {45, {true, "---", false}}}},
         // Stars fill from the first image on.
-        StarCase{5, {3, 2, 0, 1, 0, 3},
-                 {{1, {false, "***", false}}, {2, {false, "**-", false}},
-                  {3, {false, "---", false}}, {4, {false, "*--", false}},
-                  {5, {false, "---", true}}, {6, {true, "---", false}},
+        StarCase{5,
+                 {3, 2, 0, 1, 0, 3},
+                 {{1, {false, "***", false}},
+                  {2, {false, "**-", false}},
+                  {3, {false, "---", false}},
+                  {4, {false, "*--", false}},
+                  {5, {false, "---", true}},
+                  {6, {true, "---", false}},
                   {45, {true, "---", false}}}},
         // After the last level has been won: everything unlocked, the marker on the last one.
-        StarCase{46, {1},
-                 {{1, {false, "*--", false}}, {30, {false, "---", false}},
+        StarCase{46,
+                 {1},
+                 {{1, {false, "*--", false}},
+                  {30, {false, "---", false}},
                   {45, {false, "---", true}}}}));
 
 TEST_F(MenuTest, RatePromptOpensHalfASecondAfterAHomeReturnAndOnlyOnce) {

@@ -1,7 +1,5 @@
 // The link opener starts the opener program directly with the address as one argument, only
 // for http and https; reachability follows the override, the probe or the host's state.
-#include "engine/os/DesktopOs.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/os/DesktopOs.h"
 #include "harness/Bounded.h"
 #include "net/LoopbackServer.h"
 #include "platform/Log.h"

@@ -11,7 +11,7 @@ constexpr const char* kPauseButton = "Canvas/HUD/PauseButton";
 constexpr const char* kResumeButton = "Canvas/Pause_Panel/ResumeButton";
 
 class Pause : public PanelRun {
-protected:
+  protected:
     Pause() { world.set_input_source(&keys); }
     ~Pause() override { world.set_input_source(nullptr); }
 

@@ -7,15 +7,14 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetLoader.h"
 #include "harness/GameTest.h"
-#include "platform/PrefStore.h"
 #include "platform/Audio.h"
 #include "platform/Input.h"
 #include "platform/Physics.h"
+#include "platform/PrefStore.h"
 #include "platform/Time.h"
 #include "platform/Vehicle.h"
 #include "play/CarDrive.h"
@@ -394,7 +393,9 @@ TEST_F(PlayArea, PoolingTriggerIsIgnoredBackwardsOrOnTheNamedSection) {
 
 // A stored total beyond the int range keeps the whole count at the int limit instead of wrapping.
 TEST_F(PlayArea, AHugeStoredDistanceKeepsTheWholeCountAtTheIntLimit) {
-    seed({{"Mode", 1}, {"SelectedBus", 0}, {"Veltrano_Bus_Total_Distance", 3.4e38f},
+    seed({{"Mode", 1},
+          {"SelectedBus", 0},
+          {"Veltrano_Bus_Total_Distance", 3.4e38f},
           {"FirstTimeBusVeltrano", 123456}});
     load_scene("PlayArea");
     VehicleController& vc = *gm().busController;
@@ -471,9 +472,7 @@ TEST_F(PlayArea, ChosenReverseBacksUpUnderGasAndTheLeverFollowsTheBusesGear) {
         run_seconds(seconds);
         Input::set_state(InputState{});
     };
-    auto press_r = [&] {
-        press_key(Key::R);
-    };
+    auto press_r = [&] { press_key(Key::R); };
     auto click_gear = [&] { ASSERT_TRUE(click(std::string(kHud) + "/GearButton")); };
     auto along = [&] { return Vec3::dot(bus_body().velocity(), bus_transform().forward()); };
     const struct {

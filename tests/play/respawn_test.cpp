@@ -13,7 +13,7 @@ namespace {
 using game_test::PanelRun;
 
 class Respawn : public PanelRun {
-protected:
+  protected:
     // Puts the bus on the road inside `trigger`, heading its way, and runs until the physics has
     // reported the entry.
     void pass(const std::string& trigger_path) {

@@ -10,16 +10,16 @@ namespace {
 using game_test::PanelRun;
 
 class RunEnding : public PanelRun {
-protected:
+  protected:
     const std::string video_button(const std::string& panel) const {
         return "Canvas/" + panel + "/Window/WatchVideo";
     }
     // The in-play panels on screen, in the canvas's order.
     std::vector<std::string> open_panels() const {
         std::vector<std::string> out;
-        for (const char* name : {"Pause_Panel", "LevelComplete_Panel", "Crashed_Panel",
-                                 "FuelOver_Panel", "TimeUp_Panel", "RateUs_Panel",
-                                 "NoInternet_Panel", "TryAgain_Panel", "Congrats"})
+        for (const char* name :
+             {"Pause_Panel", "LevelComplete_Panel", "Crashed_Panel", "FuelOver_Panel",
+              "TimeUp_Panel", "RateUs_Panel", "NoInternet_Panel", "TryAgain_Panel", "Congrats"})
             if (open(name)) out.push_back(name);
         return out;
     }
@@ -242,7 +242,8 @@ TEST_F(RunEnding, ARunEndsWithOnePanelOnScreen) {
     } cases[] = {
         {"the congratulation after a crash video", Before::Congrats, {"Crashed_Panel"}},
         {"the congratulation, within the crash panel's closing clip",
-         Before::CongratsInTheCrashPanelsClose, {"Crashed_Panel"}},
+         Before::CongratsInTheCrashPanelsClose,
+         {"Crashed_Panel"}},
         {"the time-up panel", Before::TimeUp, {"TimeUp_Panel"}},
     };
     for (const Case& c : cases) {

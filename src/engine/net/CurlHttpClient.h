@@ -44,7 +44,7 @@ public:
     struct Job;     // one transfer, shared by the worker and the hand-over
     struct Shared;  // what the worker uses: it outlives the client when the worker is left
 
-private:
+  private:
     std::shared_ptr<WebRequest> start(const std::string& url, size_t max_bytes, bool image);
 
     std::shared_ptr<Shared> shared_;

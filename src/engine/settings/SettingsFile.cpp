@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/assets/AssetLimits.h"
-#include "platform/FileRead.h"
 #include "engine/runtime/TextPosition.h"
+#include "platform/FileRead.h"
 #include "platform/Http.h"
 
 namespace engine {
