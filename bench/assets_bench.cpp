@@ -7,9 +7,9 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
 #include "engine/vehicle/VehicleSetup.h"
+#include "platform/Log.h"
 #include "play/PlayClasses.h"
 #include "play/TrackProps.h"
-#include "platform/Log.h"
 #include "scenes/DriveSandbox.h"
 
 namespace {

@@ -108,8 +108,8 @@ btCollisionShape* clone_into(const btCollisionShape* s,
     return raw;
 }
 
-std::unique_ptr<btCollisionShape> clone_shape(const btCollisionShape* s,
-                                              std::vector<std::unique_ptr<btCollisionShape>>& keep) {
+std::unique_ptr<btCollisionShape> clone_shape(
+    const btCollisionShape* s, std::vector<std::unique_ptr<btCollisionShape>>& keep) {
     std::unique_ptr<btCollisionShape> out;
     switch (s->getShapeType()) {
         case BOX_SHAPE_PROXYTYPE: {
@@ -119,7 +119,8 @@ std::unique_ptr<btCollisionShape> clone_shape(const btCollisionShape* s,
             break;
         }
         case SPHERE_SHAPE_PROXYTYPE:
-            out = std::make_unique<btSphereShape>(static_cast<const btSphereShape*>(s)->getRadius());
+            out =
+                std::make_unique<btSphereShape>(static_cast<const btSphereShape*>(s)->getRadius());
             break;
         case CAPSULE_SHAPE_PROXYTYPE: {
             auto* c = static_cast<const btCapsuleShape*>(s);
@@ -135,7 +136,8 @@ std::unique_ptr<btCollisionShape> clone_shape(const btCollisionShape* s,
         case CONVEX_HULL_SHAPE_PROXYTYPE: {
             auto* h = static_cast<const btConvexHullShape*>(s);
             auto c = std::make_unique<btConvexHullShape>();
-            for (int i = 0; i < h->getNumPoints(); ++i) c->addPoint(h->getUnscaledPoints()[i], false);
+            for (int i = 0; i < h->getNumPoints(); ++i)
+                c->addPoint(h->getUnscaledPoints()[i], false);
             c->recalcLocalAabb();
             out = std::move(c);
             break;
@@ -265,9 +267,9 @@ struct FloorRun {
                     ++kinematic;
                     btVector3 w = rb->getAngularVelocity(), v = rb->getLinearVelocity();
                     if (w.length2() > 1e-12f)
-                        turning.push_back({body.get(),
-                                           rb->getWorldTransform().getOrigin() + w.cross(v) / w.length2(),
-                                           w});
+                        turning.push_back(
+                            {body.get(),
+                             rb->getWorldTransform().getOrigin() + w.cross(v) / w.length2(), w});
                 } else if (inv > 0) {
                     ++loose;
                 } else {
@@ -292,8 +294,8 @@ struct FloorRun {
         const VehicleTuning& t = p.vc->tuning;
         btCollisionShape* hull = clone_into(bus.getCollisionShape(), shapes);
         btVector3 ii = bus.getInvInertiaDiagLocal();
-        btRigidBody::btRigidBodyConstructionInfo ci(
-            1 / bus.getInvMass(), nullptr, hull, btVector3(1 / ii.x(), 1 / ii.y(), 1 / ii.z()));
+        btRigidBody::btRigidBodyConstructionInfo ci(1 / bus.getInvMass(), nullptr, hull,
+                                                    btVector3(1 / ii.x(), 1 / ii.y(), 1 / ii.z()));
         ci.m_friction = bus.getFriction();
         ci.m_restitution = bus.getRestitution();
         ci.m_linearDamping = bus.getLinearDamping();

@@ -163,7 +163,8 @@ void BM_ReadEveryLevelInfoOnOneThread(benchmark::State& state) {
     for (auto _ : state) {
         checkpoints = 0;
         for (int n = 1; n <= Game_Manager::kLevels; ++n)
-            checkpoints += engine::load_level_info("Maps/Level_" + std::to_string(n)).checkpoints.size();
+            checkpoints +=
+                engine::load_level_info("Maps/Level_" + std::to_string(n)).checkpoints.size();
         benchmark::DoNotOptimize(checkpoints);
     }
     state.counters["checkpoints"] = static_cast<double>(checkpoints);

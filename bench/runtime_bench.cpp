@@ -9,7 +9,7 @@
 namespace {
 
 class Spinner : public Behaviour {
-public:
+  public:
     float angle = 0;
     void on_update() override {
         angle += 90.0f * Time::delta_time();
@@ -18,7 +18,7 @@ public:
 };
 
 class Pulser : public Behaviour {
-public:
+  public:
     int flips = 0;
     Sequence Pulse() {
         for (;;) {

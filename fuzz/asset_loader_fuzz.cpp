@@ -41,12 +41,18 @@ struct Harness {
 nlohmann::json as_reference(engine::JsonValue v) {
     using engine::JsonType;
     switch (v.type()) {
-        case JsonType::Null: return nullptr;
-        case JsonType::Bool: return v.as_bool();
-        case JsonType::Int: return v.as_int();
-        case JsonType::Uint: return v.as_uint();
-        case JsonType::Float: return v.as_double();
-        case JsonType::String: return std::string(v.as_string());
+        case JsonType::Null:
+            return nullptr;
+        case JsonType::Bool:
+            return v.as_bool();
+        case JsonType::Int:
+            return v.as_int();
+        case JsonType::Uint:
+            return v.as_uint();
+        case JsonType::Float:
+            return v.as_double();
+        case JsonType::String:
+            return std::string(v.as_string());
         case JsonType::Array: {
             nlohmann::json out = nlohmann::json::array();
             for (engine::JsonValue m : v) out.push_back(as_reference(m));

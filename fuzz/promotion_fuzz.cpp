@@ -10,7 +10,9 @@
 
 namespace {
 bool has_outer_space(const std::string& s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
     return !s.empty() && (space(s.front()) || space(s.back()));
 }
 }  // namespace
@@ -32,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ok && (has_outer_space(r.texturelinkURL) || has_outer_space(r.applinkURL) ||
                has_outer_space(r.marketingAppName)))
         std::abort();
-    if (ok && (r.texturelinkURL.find(',') != std::string::npos || r.applinkURL.find(',') != std::string::npos))
+    if (ok && (r.texturelinkURL.find(',') != std::string::npos ||
+               r.applinkURL.find(',') != std::string::npos))
         std::abort();
     return 0;
 }

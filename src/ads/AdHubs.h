@@ -13,7 +13,7 @@
 
 // The menu scene's objects the rewarded-video routing and the promotion poster use.
 class MenuAdHub {
-public:
+  public:
     virtual ~MenuAdHub() = default;
     virtual Behaviour* tryAgainPanel() { return nullptr; }
     // The garage panel's `need` flag: set while it asked the player for more coins.
@@ -32,16 +32,16 @@ public:
 
 // The play scene's objects the rewarded-video routing uses.
 class PlayAdHub {
-public:
+  public:
     virtual ~PlayAdHub() = default;
     virtual Behaviour* tryAgain_Panel() { return nullptr; }
     // The level-complete panel's `reward`, its `EarnCash` label and its `doubleRewardButton`.
     virtual int* levelCompleteReward() { return nullptr; }
     virtual Text* levelCompleteEarnCash() { return nullptr; }
     virtual Button* doubleRewardButton() { return nullptr; }
-    virtual void RefuelGame() {}        // fuelOver_Panel.RefuelGame()
-    virtual void TimeUpResumeGame() {}  // timeUp_Panel.ResumeGame()
-    virtual void CrashedResumeGame() {} // crashed_Panel.ResumeGame()
+    virtual void RefuelGame() {}         // fuelOver_Panel.RefuelGame()
+    virtual void TimeUpResumeGame() {}   // timeUp_Panel.ResumeGame()
+    virtual void CrashedResumeGame() {}  // crashed_Panel.ResumeGame()
 };
 
 namespace AdHubs {

@@ -21,8 +21,8 @@ constexpr int kMenuVideoCoins = 100;
 
 void log_line(const std::string& text) { Log::info(GoogleMobileAdsDemoScript::kTag + text); }
 std::string error_text(const char* event, const char* code_sep, const AdError& e) {
-    return std::string("I got ") + event + code_sep + std::to_string(e.code) + ", description : " +
-           e.description;
+    return std::string("I got ") + event + code_sep + std::to_string(e.code) +
+           ", description : " + e.description;
 }
 }  // namespace
 
@@ -30,8 +30,7 @@ std::string GoogleMobileAdsDemoScript::appKey() { return Settings::get().ad_app_
 std::string GoogleMobileAdsDemoScript::applink() { return Settings::get().store_page; }
 
 GoogleMobileAdsDemoScript::GoogleMobileAdsDemoScript()
-    : base_urlget(Settings::get().promotion_sheet) {
-}
+    : base_urlget(Settings::get().promotion_sheet) {}
 
 GoogleMobileAdsDemoScript::~GoogleMobileAdsDemoScript() = default;
 
@@ -81,7 +80,8 @@ void GoogleMobileAdsDemoScript::SubscribeEvents(AdMediator& sdk) {
     AdEvents& e = sdk.events();
     auto& s = subscriptions_;
     s.push_back(e.banner_loaded.subscribe([this] { BannerAdLoadedEvent(); }));
-    s.push_back(e.banner_load_failed.subscribe([this](const AdError& x) { BannerAdLoadFailedEvent(x); }));
+    s.push_back(
+        e.banner_load_failed.subscribe([this](const AdError& x) { BannerAdLoadFailedEvent(x); }));
     s.push_back(e.banner_clicked.subscribe([this] { BannerAdClickedEvent(); }));
     s.push_back(e.banner_screen_presented.subscribe([this] { BannerAdScreenPresentedEvent(); }));
     s.push_back(e.banner_screen_dismissed.subscribe([this] { BannerAdScreenDismissedEvent(); }));
@@ -89,7 +89,8 @@ void GoogleMobileAdsDemoScript::SubscribeEvents(AdMediator& sdk) {
     s.push_back(e.interstitial_ready.subscribe([this] { InterstitialAdReadyEvent(); }));
     s.push_back(e.interstitial_load_failed.subscribe(
         [this](const AdError& x) { InterstitialAdLoadFailedEvent(x); }));
-    s.push_back(e.interstitial_show_succeeded.subscribe([this] { InterstitialAdShowSucceededEvent(); }));
+    s.push_back(
+        e.interstitial_show_succeeded.subscribe([this] { InterstitialAdShowSucceededEvent(); }));
     s.push_back(e.interstitial_show_failed.subscribe(
         [this](const AdError& x) { InterstitialAdShowFailedEvent(x); }));
     s.push_back(e.interstitial_clicked.subscribe([this] { InterstitialAdClickedEvent(); }));
@@ -102,10 +103,12 @@ void GoogleMobileAdsDemoScript::SubscribeEvents(AdMediator& sdk) {
         [this](bool a) { RewardedVideoAvailabilityChangedEvent(a); }));
     s.push_back(e.rewarded_started.subscribe([this] { RewardedVideoAdStartedEvent(); }));
     s.push_back(e.rewarded_ended.subscribe([this] { RewardedVideoAdEndedEvent(); }));
-    s.push_back(e.rewarded_rewarded.subscribe([this](const AdReward& r) { RewardedVideoAdRewardedEvent(r); }));
+    s.push_back(e.rewarded_rewarded.subscribe(
+        [this](const AdReward& r) { RewardedVideoAdRewardedEvent(r); }));
     s.push_back(e.rewarded_show_failed.subscribe(
         [this](const AdError& x) { RewardedVideoAdShowFailedEvent(x); }));
-    s.push_back(e.rewarded_clicked.subscribe([this](const AdReward& r) { RewardedVideoAdClickedEvent(r); }));
+    s.push_back(e.rewarded_clicked.subscribe(
+        [this](const AdReward& r) { RewardedVideoAdClickedEvent(r); }));
 }
 
 // --- banners, interstitials, videos ---
@@ -195,7 +198,9 @@ void GoogleMobileAdsDemoScript::BannerAdScreenDismissedEvent() {
 void GoogleMobileAdsDemoScript::BannerAdLeftApplicationEvent() {
     log_line("I got BannerAdLeftApplicationEvent");
 }
-void GoogleMobileAdsDemoScript::InterstitialAdReadyEvent() { log_line("I got InterstitialAdReadyEvent"); }
+void GoogleMobileAdsDemoScript::InterstitialAdReadyEvent() {
+    log_line("I got InterstitialAdReadyEvent");
+}
 void GoogleMobileAdsDemoScript::InterstitialAdLoadFailedEvent(const AdError& e) {
     log_line(error_text("InterstitialAdLoadFailedEvent", ", code: ", e));
 }
@@ -211,7 +216,9 @@ void GoogleMobileAdsDemoScript::InterstitialAdShowFailedEvent(const AdError& e) 
 void GoogleMobileAdsDemoScript::InterstitialAdClickedEvent() {
     log_line("I got InterstitialAdClickedEvent");
 }
-void GoogleMobileAdsDemoScript::InterstitialAdOpenedEvent() { log_line("I got InterstitialAdOpenedEvent"); }
+void GoogleMobileAdsDemoScript::InterstitialAdOpenedEvent() {
+    log_line("I got InterstitialAdOpenedEvent");
+}
 void GoogleMobileAdsDemoScript::InterstitialAdClosedEvent() {
     log_line("I got InterstitialAdClosedEvent");
     Time::set_time_scale(1);
@@ -237,7 +244,9 @@ void GoogleMobileAdsDemoScript::RewardedVideoAvailabilityChangedEvent(bool avail
 void GoogleMobileAdsDemoScript::RewardedVideoAdStartedEvent() {
     log_line("I got RewardedVideoAdStartedEvent");
 }
-void GoogleMobileAdsDemoScript::RewardedVideoAdEndedEvent() { log_line("I got RewardedVideoAdEndedEvent"); }
+void GoogleMobileAdsDemoScript::RewardedVideoAdEndedEvent() {
+    log_line("I got RewardedVideoAdEndedEvent");
+}
 void GoogleMobileAdsDemoScript::RewardedVideoAdRewardedEvent(const AdReward& reward) {
     log_line("I got RewardedVideoAdRewardedEvent, amount = " + std::to_string(reward.amount) +
              " name = " + reward.name);
@@ -298,6 +307,7 @@ void GoogleMobileAdsDemoScript::PayDoubleReward(PlayAdHub& play) {
     if (!reward) return;  // no level-complete panel in this scene
     Progress::AddCash(*reward);
     *reward *= 2;
-    if (Text* label = play.levelCompleteEarnCash()) label->text = Format::number(*reward, "#,#") + " $";
+    if (Text* label = play.levelCompleteEarnCash())
+        label->text = Format::number(*reward, "#,#") + " $";
     if (Button* button = play.doubleRewardButton()) button->interactable = false;
 }

@@ -16,7 +16,7 @@
 
 class GoogleMobileAdsDemoScript : public Behaviour {
     DECLARE_OPERATIONS(GoogleMobileAdsDemoScript)
-public:
+  public:
     static constexpr const char* kTag = "vorn-script: ";
 
     // The live manager; null before the first one is created.
@@ -90,7 +90,7 @@ public:
     bool is_freezing_game() const { return freezing_; }
     bool is_reward_owed() const { return rewardOwed_; }
 
-private:
+  private:
     static Handle<GoogleMobileAdsDemoScript> instance_;
     void SubscribeEvents(AdMediator& sdk);
     void OpenPage(const std::string& url);

@@ -14,7 +14,8 @@ constexpr size_t kLoggedSheetBytes = 300;  // far more than a record of three ad
 Sequence GoogleMobileAdsDemoScript::GetAllData() {
     // No sheet configured: nothing is fetched (the shipped settings name none).
     if (base_urlget.empty()) co_return;
-    std::shared_ptr<WebRequest> request = Http::client().get_text(base_urlget, Http::kSheetMaxBytes);
+    std::shared_ptr<WebRequest> request =
+        Http::client().get_text(base_urlget, Http::kSheetMaxBytes);
     // The wait holds a plain pointer: the request itself is kept alive by `request` above.
     co_await wait_until([r = request.get()] { return r->done; });
     if (request->network_error || request->http_error) {
@@ -41,7 +42,8 @@ Sequence GoogleMobileAdsDemoScript::getTexture() {
     if (Behaviour* owner = AdHubs::menu_owner()) menu_visit = owner->handle<Behaviour>();
     {
         // Released on every way out, also when the sequence is abandoned.
-        std::shared_ptr<WebRequest> request = Http::client().get_image(texturelinkURL, Http::kImageMaxBytes);
+        std::shared_ptr<WebRequest> request =
+            Http::client().get_image(texturelinkURL, Http::kImageMaxBytes);
         // The wait holds a plain pointer: the request itself is kept alive by `request` above.
         co_await wait_until([r = request.get()] { return r->done; });
         if (request->error.empty()) {

@@ -143,7 +143,6 @@ class GameSystems {
     SandboxKeys sandbox_keys_;
 };
 
-
 // The scene the game starts in: the menus, or a shortcut straight into a run. A shortcut to a
 // run writes the hand-over keys the menus would have written and goes through "Loading"; until
 // the play scene exists, it opens the driving sandbox on that track instead.
@@ -161,12 +160,15 @@ Start start_of(const Options& o, const GameStart& scenes) {
 
 DriveOptions sandbox_options(const Options& o) {
     DriveOptions d = drive_options(o);
-    if (!o.drive && o.endless) d.track = "Endless/0";
-    else if (!o.drive && o.level > 0) d.track = "Maps/Level_" + std::to_string(o.level);
+    if (!o.drive && o.endless)
+        d.track = "Endless/0";
+    else if (!o.drive && o.level > 0)
+        d.track = "Maps/Level_" + std::to_string(o.level);
     return d;
 }
 
-bool load_start_scene(const Options& o, engine::World& world, GameStart& scenes, std::string& error) {
+bool load_start_scene(const Options& o, engine::World& world, GameStart& scenes,
+                      std::string& error) {
     switch (start_of(o, scenes)) {
         case Start::Sandbox:
             return load_drive_sandbox(world, sandbox_options(o), error);

@@ -242,8 +242,9 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         return false;
     }
     if (o.autopilot && o.level > 0 && !o.script.empty()) {
-        error = "--autopilot and --script both drive the level's bus; in the script, "
-                "\"autopilot on\" hands it to the autopilot";
+        error =
+            "--autopilot and --script both drive the level's bus; in the script, "
+            "\"autopilot on\" hands it to the autopilot";
         return false;
     }
     if (o.autopilot && !o.inputs.empty()) {

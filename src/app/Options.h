@@ -19,10 +19,10 @@ struct Options {
     bool autopilot = false;  // the autopilot drives the bus (the level run's, or the sandbox's)
     float throttle = 1.0f;   // how hard it drives, above 0 up to 1
     bool throttle_given = false;
-    float seconds = -1;      // game seconds to run (< 0: no limit)
-    std::string data_dir;    // empty: the default data directory
-    std::string assets;      // empty: the built-in game data
-    std::string settings;    // kept for the settings loader
+    float seconds = -1;    // game seconds to run (< 0: no limit)
+    std::string data_dir;  // empty: the default data directory
+    std::string assets;    // empty: the built-in game data
+    std::string settings;  // kept for the settings loader
     std::string script;
     bool frame_stats = false;
     int width = 1280, height = 720;

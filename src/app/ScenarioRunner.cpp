@@ -140,8 +140,9 @@ bool HeadlessDriver::step() {
 }
 
 bool HeadlessDriver::screenshot(const std::string&, std::string& error) {
-    error = "screenshot needs a window: run without --headless (SDL_VIDEODRIVER=offscreen renders "
-            "without a screen)";
+    error =
+        "screenshot needs a window: run without --headless (SDL_VIDEODRIVER=offscreen renders "
+        "without a screen)";
     return false;
 }
 
@@ -192,7 +193,8 @@ int ScenarioRunner::run() {
         // The game ending itself (the way home with no menus to go to) is a finished run.
         if (stopped_ && Os::host().quit_requested()) return 0;
         if (stopped_) {
-            err_ << "script:" << (i + 1) << ": the game was closed before the script ended" << std::endl;
+            err_ << "script:" << (i + 1) << ": the game was closed before the script ended"
+                 << std::endl;
             return 1;
         }
     }
@@ -352,7 +354,8 @@ void ScenarioRunner::execute(const std::vector<std::string>& w) {
         do {
             if (!step()) return;
             if (Time::time() == last) {
-                if (++stuck >= kStuckFrames) fail("game time has stopped (time scale 0); the wait cannot end");
+                if (++stuck >= kStuckFrames)
+                    fail("game time has stopped (time scale 0); the wait cannot end");
             } else {
                 stuck = 0;
                 last = Time::time();
@@ -418,7 +421,8 @@ void ScenarioRunner::execute(const std::vector<std::string>& w) {
         VehicleController* bus = VehicleController::active_player();
         if (!bus) fail("there is no bus to drive");
         std::string file = w[1];
-        if (!file.empty() && file[0] != '/' && !script_dir_.empty()) file = script_dir_ + "/" + file;
+        if (!file.empty() && file[0] != '/' && !script_dir_.empty())
+            file = script_dir_ + "/" + file;
         std::vector<DriveCommand> commands;
         std::string error;
         if (!load_drive_commands(file, commands, error)) fail(error);
@@ -447,10 +451,12 @@ std::string ScenarioRunner::describe(const std::vector<std::string>& w) {
     std::string line;
     if (what == "bus") return "bus=" + bus_state();
     if (what == "scene" || what == "timescale") {
-        line = what == "scene" ? "scene=" + world_.scene_name() : "timescale=" + shortest(Time::time_scale());
+        line = what == "scene" ? "scene=" + world_.scene_name()
+                               : "timescale=" + shortest(Time::time_scale());
     } else if (what == "int" || what == "float") {
         line = what + " " + w[2] + "=" +
-               (what == "int" ? std::to_string(PrefStore::get_int(w[2])) : shortest(PrefStore::get_float(w[2])));
+               (what == "int" ? std::to_string(PrefStore::get_int(w[2]))
+                              : shortest(PrefStore::get_float(w[2])));
     } else {
         SceneObject* o = object(w[2]);
         std::string value;

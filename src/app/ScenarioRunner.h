@@ -48,7 +48,7 @@ namespace app {
 
 // How the runner advances the game: the app supplies one for the window and one for headless.
 class FrameDriver {
-public:
+  public:
     virtual ~FrameDriver() = default;
     // Runs one frame; false when the game is to stop (the window was closed).
     virtual bool step() = 0;
@@ -59,20 +59,20 @@ public:
 
 // Steps the world at exactly 1/60 s a frame, optionally paced in real time.
 class HeadlessDriver : public FrameDriver {
-public:
+  public:
     explicit HeadlessDriver(engine::World& world) : world_(world) {}
     bool step() override;
     bool screenshot(const std::string& path, std::string& error) override;
     void set_realtime(bool on) override { realtime_ = on; }
 
-private:
+  private:
     engine::World& world_;
     bool realtime_ = false;
     double next_ = 0;
 };
 
 class ScenarioRunner {
-public:
+  public:
     ScenarioRunner(engine::World& world, engine::ScriptedInput& input, FrameDriver& driver,
                    std::ostream& out, std::ostream& err);
     // Reads the script; false with a message on the error stream when the file cannot be read.
@@ -83,7 +83,7 @@ public:
     // Runs every line; returns the exit status (0 done, 2 script error, 1 stopped early).
     int run();
 
-private:
+  private:
     struct Failure {
         std::string what;
         int status = 2;  // 2 a bad script, 1 an expectation not met

@@ -36,8 +36,8 @@ GameServices::GameServices(engine::World& world, const std::string& data_dir, bo
         presenter_ = std::make_unique<frontend::WindowAdPresenter>();
     else
         presenter_ = std::make_unique<engine::HeadlessAdPresenter>();
-    ads_ = std::make_unique<engine::SimulatedMediator>(Settings::get().ad_simulation,
-                                                       engine::advertiser_id_for(data_dir), *presenter_);
+    ads_ = std::make_unique<engine::SimulatedMediator>(
+        Settings::get().ad_simulation, engine::advertiser_id_for(data_dir), *presenter_);
     world_.add_system(&http_);
     world_.add_system(ads_.get());
     Http::set_client(&http_);

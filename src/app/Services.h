@@ -16,14 +16,14 @@ namespace app {
 bool load_game_settings(const std::string& path, std::string& error);
 
 class GameServices {
-public:
+  public:
     // `windowed`: ads show in the window; otherwise they close by themselves.
     GameServices(engine::World& world, const std::string& data_dir, bool windowed);
     ~GameServices();
     GameServices(const GameServices&) = delete;
     GameServices& operator=(const GameServices&) = delete;
 
-private:
+  private:
     engine::World& world_;
     engine::CurlHttpClient http_;
     engine::DesktopOs os_;

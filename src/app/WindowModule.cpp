@@ -20,7 +20,9 @@ std::filesystem::path program_folder() {
 }  // namespace
 
 // Started once every member is in place: the worker writes entry_ and error_.
-WindowModule::WindowModule() { loader_ = std::thread([this] { load(); }); }
+WindowModule::WindowModule() {
+    loader_ = std::thread([this] { load(); });
+}
 
 WindowModule::~WindowModule() {
     if (loader_.joinable()) loader_.join();
@@ -29,7 +31,8 @@ WindowModule::~WindowModule() {
 void WindowModule::load() {
     const std::filesystem::path folder = program_folder();
     if (folder.empty()) {
-        error_ = std::string("cannot find the program's folder to load ") + kWindowModuleFile + " from";
+        error_ =
+            std::string("cannot find the program's folder to load ") + kWindowModuleFile + " from";
         return;
     }
     const std::string path = (folder / kWindowModuleFile).string();

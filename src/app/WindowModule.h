@@ -24,7 +24,7 @@ class SandboxKeys;
 
 // An open window with its sound device, as the module hands it to the program.
 class WindowSession {
-public:
+  public:
     virtual ~WindowSession() = default;
     // Sets up the renderer and runs the frames (or the script) in the window until done;
     // returns the process exit status. The window and the sound device stay open afterwards,
@@ -41,7 +41,7 @@ inline constexpr const char* kWindowModuleEntry = "bus_stunt_open_window";
 // In the program: loads the module from the program's own folder on a worker thread, started
 // on construction (the store opens meanwhile), and opens the window through it.
 class WindowModule {
-public:
+  public:
     WindowModule();
     ~WindowModule();
     WindowModule(const WindowModule&) = delete;
@@ -50,7 +50,7 @@ public:
     // module cannot be loaded or the window not opened.
     WindowSession* open_window(const Options& options);
 
-private:
+  private:
     void load();
     std::thread loader_;
     OpenWindowEntry entry_ = nullptr;

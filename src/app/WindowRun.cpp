@@ -32,43 +32,43 @@ using Clock = std::chrono::steady_clock;
 
 // Frames in the window: pumps SDL's events, then runs one frame of the world.
 class WindowDriver : public FrameDriver {
-public:
-  WindowDriver(engine::World& world, frontend::Window& window, frontend::Frontend& fe,
-               frontend::SdlInput& input, const SandboxKeys& keys, bool fixed_step, bool pace)
-      : world_(world),
-        window_(window),
-        fe_(fe),
-        input_(input),
-        keys_(keys),
-        fixed_(fixed_step),
-        pace_(pace),
-        shown_title_(SDL_GetWindowTitle(window.sdl())) {}
+  public:
+    WindowDriver(engine::World& world, frontend::Window& window, frontend::Frontend& fe,
+                 frontend::SdlInput& input, const SandboxKeys& keys, bool fixed_step, bool pace)
+        : world_(world),
+          window_(window),
+          fe_(fe),
+          input_(input),
+          keys_(keys),
+          fixed_(fixed_step),
+          pace_(pace),
+          shown_title_(SDL_GetWindowTitle(window.sdl())) {}
 
-  bool step() override {
-      if (Os::host().quit_requested()) return false;
-      if (keys_.quit_requested()) return false;
-      if (std::string title = window_title(keys_.paused()); title != shown_title_) {
-          shown_title_ = std::move(title);
-          SDL_SetWindowTitle(window_.sdl(), shown_title_.c_str());
-      }
-      SDL_Event e;
-      while (SDL_PollEvent(&e)) {
-          if (e.type == SDL_QUIT) return false;
-          input_.handle_event(e, window_.width(), window_.height());
-      }
-      Screen::set_size(window_.width(), window_.height());
-      if (pace_) {
-          // No vsync from the driver: hold the frames to about 60 a second instead.
-          auto due = last_ + std::chrono::microseconds(16600);
-          if (started_ && Clock::now() < due) std::this_thread::sleep_until(due);
-      }
-      auto now = Clock::now();
-      float dt = 1.0f / 60.0f;
-      if (!fixed_ && started_) dt = std::chrono::duration<float>(now - last_).count();
-      last_ = now;
-      started_ = true;
-      world_.frame(dt);
-      return true;
+    bool step() override {
+        if (Os::host().quit_requested()) return false;
+        if (keys_.quit_requested()) return false;
+        if (std::string title = window_title(keys_.paused()); title != shown_title_) {
+            shown_title_ = std::move(title);
+            SDL_SetWindowTitle(window_.sdl(), shown_title_.c_str());
+        }
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) return false;
+            input_.handle_event(e, window_.width(), window_.height());
+        }
+        Screen::set_size(window_.width(), window_.height());
+        if (pace_) {
+            // No vsync from the driver: hold the frames to about 60 a second instead.
+            auto due = last_ + std::chrono::microseconds(16600);
+            if (started_ && Clock::now() < due) std::this_thread::sleep_until(due);
+        }
+        auto now = Clock::now();
+        float dt = 1.0f / 60.0f;
+        if (!fixed_ && started_) dt = std::chrono::duration<float>(now - last_).count();
+        last_ = now;
+        started_ = true;
+        world_.frame(dt);
+        return true;
     }
     bool screenshot(const std::string& path, std::string& error) override {
         fe_.request_screenshot(path);
@@ -83,7 +83,7 @@ public:
         return true;
     }
 
-private:
+  private:
     engine::World& world_;
     frontend::Window& window_;
     frontend::Frontend& fe_;
@@ -99,21 +99,21 @@ private:
 // The sound back end's update of each frame, run after the front end has presented the frame
 // (systems end their frame in the order they were added, and this one comes after it).
 class SoundAfterPresent : public engine::WorldSystem {
-public:
+  public:
     explicit SoundAfterPresent(frontend::SdlAudio& audio) : audio_(audio) {}
     void end_of_frame() override { audio_.present_done(); }
 
-private:
+  private:
     frontend::SdlAudio& audio_;
 };
 
 class Session : public WindowSession {
-public:
+  public:
     Session(std::unique_ptr<frontend::Window> window, std::unique_ptr<frontend::SdlAudio> audio)
         : window_(std::move(window)), audio_(std::move(audio)) {}
     int run(const Options& o, engine::World& world, const SandboxKeys& keys) override;
 
-private:
+  private:
     // The window and its GL context stay open until the process ends (the session is never
     // deleted): closing the context makes the software GL driver unload and leave memory that
     // leak checkers then report against a module that is gone.

@@ -7,7 +7,7 @@
 #include "platform/Handle.h"
 
 class BGSound : public Behaviour {
-public:
+  public:
     // The live holder; absent until the first one is created.
     static Handle<BGSound> instance;
     static BGSound* Instance() { return instance.get(); }

@@ -40,7 +40,7 @@ concept NamedEnum = std::is_enum_v<E> && requires(E e) {
 };
 
 class MyExtension {
-public:
+  public:
     MyExtension() = delete;
 
     // Makes the panel's object active and plays its "Open" clip. A close still pending on the
@@ -94,6 +94,6 @@ public:
                                     "' is not the name of a value of the enumeration");
     }
 
-private:
+  private:
     static bool equals_ignoring_case(std::string_view a, std::string_view b);
 };

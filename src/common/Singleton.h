@@ -51,7 +51,7 @@ std::string to_text(const V& value) {
 
 template <class T>
 class Singleton : public Behaviour {
-public:
+  public:
     // The shared T, found or created on first use; null once an instance of T was destroyed.
     static T* Instance();
 
@@ -89,7 +89,7 @@ public:
 
     void on_destroy() override { applicationIsQuitting = true; }
 
-protected:
+  protected:
     // One of each per T. The lock is recursive so that T's creation step may itself ask for
     // Instance while Instance is creating it.
     static inline Handle<T> _instance;

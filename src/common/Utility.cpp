@@ -46,8 +46,11 @@ std::shared_ptr<Texture> half_size(const Texture& src) {
                 int sum = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
-                        sum += src.rgba[(static_cast<size_t>(2 * y + dy) * src.width + 2 * x + dx) * 4 + c];
-                out->rgba[(static_cast<size_t>(y) * out->width + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+                        sum += src.rgba[(static_cast<size_t>(2 * y + dy) * src.width + 2 * x + dx) *
+                                            4 +
+                                        c];
+                out->rgba[(static_cast<size_t>(y) * out->width + x) * 4 + c] =
+                    static_cast<uint8_t>((sum + 2) / 4);
             }
     return out;
 }
@@ -62,7 +65,8 @@ void append_bytes(void* context, void* data, int size) {
 std::vector<uint8_t> encode_png_rgb(const Texture& t) {
     std::vector<uint8_t> rgb;
     rgb.reserve(static_cast<size_t>(t.width) * t.height * 3);
-    for (size_t i = 0; i + 3 < t.rgba.size(); i += 4) rgb.insert(rgb.end(), {t.rgba[i], t.rgba[i + 1], t.rgba[i + 2]});
+    for (size_t i = 0; i + 3 < t.rgba.size(); i += 4)
+        rgb.insert(rgb.end(), {t.rgba[i], t.rgba[i + 1], t.rgba[i + 2]});
     std::vector<uint8_t> png;
     if (t.width > 0 && t.height > 0)
         stbi_write_png_to_func(append_bytes, &png, t.width, t.height, 3, rgb.data(), t.width * 3);
@@ -100,7 +104,8 @@ void Utility::DownloadImage(const std::string& url, Image* imgSource, bool displ
     start_sequence("GetImage", GetImage(url, imgSource, nullptr));
 }
 
-void Utility::DownloadImage(const std::string& url, Image* imgSource, std::function<void(bool)> result) {
+void Utility::DownloadImage(const std::string& url, Image* imgSource,
+                            std::function<void(bool)> result) {
     start_sequence("GetImage", GetImage(url, imgSource, std::move(result)));
 }
 
@@ -112,7 +117,8 @@ Sequence Utility::GetImage(std::string url, Image* imgSource, std::function<void
         // The wait holds a plain pointer: the request itself is kept alive by `request` above.
         co_await wait_until([r = request.get()] { return r->done; });
         if (request->error.empty() && request->texture) {
-            if (Image* img = target.get()) img->sprite = whole_texture_sprite(request->texture, {0, 0});
+            if (Image* img = target.get())
+                img->sprite = whole_texture_sprite(request->texture, {0, 0});
             ok = true;
         }
     }
@@ -186,7 +192,8 @@ void Utility::GetScreenshotSprite(std::function<void(std::shared_ptr<Sprite>)> c
     start_sequence("CaptureScreenshot", CaptureScreenshot(std::move(capturedScreen)));
 }
 
-Sequence Utility::CaptureScreenshot(std::function<void(const std::vector<uint8_t>&)> capturedScreen) {
+Sequence Utility::CaptureScreenshot(
+    std::function<void(const std::vector<uint8_t>&)> capturedScreen) {
     co_await end_of_frame();
     std::shared_ptr<Texture> screen = ScreenCapture::read_screen();
     std::vector<uint8_t> png = encode_png_rgb(*half_size(*screen));

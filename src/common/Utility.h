@@ -22,7 +22,7 @@
 #include "platform/Ui.h"
 
 class Utility : public Singleton<Utility> {
-public:
+  public:
     static constexpr const char* kTypeName = "Utility";
 
     void MoveObject(Transform* obj, Vec3 fromPos, Vec3 toPos, float time);
@@ -36,7 +36,7 @@ public:
     void GetScreenshotSprite(std::function<void(std::shared_ptr<Sprite>)> capturedScreen);
     static bool HasInternetConnection();
 
-private:
+  private:
     Sequence MoveObjectSmoothly(Transform* obj, Vec3 fromPos, Vec3 toPos, float time);
     Sequence GetImage(std::string url, Image* imgSource, std::function<void(bool)> result);
     Sequence CaptureScreenshot(std::function<void(const std::vector<uint8_t>&)> capturedScreen);

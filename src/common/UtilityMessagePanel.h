@@ -5,7 +5,7 @@
 #include "platform/Ui.h"
 
 class UtilityMessagePanel : public Behaviour {
-public:
+  public:
     Text* txtTitle = nullptr;
     Button* btnClose = nullptr;
     Button* btnAffirmativeAction = nullptr;

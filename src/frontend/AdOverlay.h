@@ -10,7 +10,7 @@
 namespace frontend {
 
 class AdOverlay {
-public:
+  public:
     // Shows the overlay (replacing one already shown) with a countdown starting at seconds_left.
     static void show(float seconds_left, std::function<void()> on_close,
                      std::string title = "Advertisement");

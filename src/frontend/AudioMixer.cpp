@@ -7,9 +7,11 @@
 
 namespace frontend {
 
-AudioMixer::AudioMixer(int rate, int device_channels) : rate_(rate), device_channels_(std::max(1, device_channels)) {}
+AudioMixer::AudioMixer(int rate, int device_channels)
+    : rate_(rate), device_channels_(std::max(1, device_channels)) {}
 
-AudioMixer::Voice AudioMixer::play(const MixSound& sound, bool loop, float gain, float pitch, bool paused) {
+AudioMixer::Voice AudioMixer::play(const MixSound& sound, bool loop, float gain, float pitch,
+                                   bool paused) {
     std::lock_guard lock(mutex_);
     for (int i = 0; i < kChannels; ++i) {
         Channel& c = channels_[i];

@@ -21,7 +21,7 @@ struct MixSound {
 };
 
 class AudioMixer {
-public:
+  public:
     static constexpr int kChannels = 32;
     // A voice as started: its channel (-1 when every channel was busy) and which play of that
     // channel it is, so that a voice cannot touch a channel that has since been given to
@@ -52,7 +52,7 @@ public:
     // Writes `frames` frames of the device's channels to `out`.
     void mix(int16_t* out, int frames);
 
-private:
+  private:
     struct Channel {
         MixSound sound;
         bool busy = false, loop = false, paused = false;

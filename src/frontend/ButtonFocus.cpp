@@ -58,11 +58,14 @@ std::vector<ButtonFocus::Candidate> ButtonFocus::candidates() {
         auto k = e.corners();
         Vec2 c{(k[0].x + k[2].x) / 2, (k[0].y + k[2].y) / 2};
         // Reachable: on screen, and a tap at its centre would press it (nothing covers it).
-        const bool on_screen = c.x >= 0 && c.y >= 0 && c.x < Screen::width() && c.y < Screen::height();
-        if (on_screen && layout_.button_at(c) == b) out.push_back({b, c, std::fabs(e.local.width * e.local.height)});
+        const bool on_screen =
+            c.x >= 0 && c.y >= 0 && c.x < Screen::width() && c.y < Screen::height();
+        if (on_screen && layout_.button_at(c) == b)
+            out.push_back({b, c, std::fabs(e.local.width * e.local.height)});
     }
-    std::sort(out.begin(), out.end(),
-              [](const Candidate& a, const Candidate& b) { return reads_before(a.centre, b.centre); });
+    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+        return reads_before(a.centre, b.centre);
+    });
     return out;
 }
 
@@ -99,9 +102,9 @@ void ButtonFocus::poll_input() {
     if (current == list.end()) {
         // The first key only shows where the focus is: on the largest button (the screen's main
         // action), the first in reading order among equals.
-        auto main = std::max_element(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
-            return a.area < b.area - 1;
-        });
+        auto main = std::max_element(
+            list.begin(), list.end(),
+            [](const Candidate& a, const Candidate& b) { return a.area < b.area - 1; });
         focus = main->button;
         return;
     }

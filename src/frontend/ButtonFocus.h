@@ -16,12 +16,12 @@
 namespace frontend {
 
 class ButtonFocus : public engine::WorldSystem {
-public:
+  public:
     void poll_input() override;
     // The focused button, if any (the painter draws its frame).
     static Button* focused();
 
-private:
+  private:
     struct Candidate {
         Button* button;
         Vec2 centre;  // screen pixels, y down

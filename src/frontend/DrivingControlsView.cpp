@@ -73,11 +73,26 @@ std::vector<ControlZone> DrivingControlsView::zones(int w, int h, const UiLayout
         } else {
             if (!b->object().active_in_hierarchy()) continue;
             switch (b->kind) {
-                case K::Left: z.centre = {110 * s, fh - 110 * s}; z.radius = 70 * s; break;
-                case K::Right: z.centre = {270 * s, fh - 110 * s}; z.radius = 70 * s; break;
-                case K::SteeringWheel: z.centre = {190 * s, fh - 170 * s}; z.radius = 140 * s; break;
-                case K::Brake: z.centre = {fw - 290 * s, fh - 100 * s}; z.radius = 70 * s; break;
-                case K::Gas: z.centre = {fw - 120 * s, fh - 130 * s}; z.radius = 90 * s; break;
+                case K::Left:
+                    z.centre = {110 * s, fh - 110 * s};
+                    z.radius = 70 * s;
+                    break;
+                case K::Right:
+                    z.centre = {270 * s, fh - 110 * s};
+                    z.radius = 70 * s;
+                    break;
+                case K::SteeringWheel:
+                    z.centre = {190 * s, fh - 170 * s};
+                    z.radius = 140 * s;
+                    break;
+                case K::Brake:
+                    z.centre = {fw - 290 * s, fh - 100 * s};
+                    z.radius = 70 * s;
+                    break;
+                case K::Gas:
+                    z.centre = {fw - 120 * s, fh - 130 * s};
+                    z.radius = 90 * s;
+                    break;
             }
         }
         out.push_back(z);

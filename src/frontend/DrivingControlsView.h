@@ -19,7 +19,7 @@ struct ControlZone {
 };
 
 class DrivingControlsView {
-public:
+  public:
     // Whether a control of this kind shows in the control mode.
     static bool shown_in(DrivingControlButton::Kind kind, MobileController mode);
     // The zones of the controls shown now (none when the controls are hidden or absent).

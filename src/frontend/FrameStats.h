@@ -6,7 +6,7 @@
 namespace frontend {
 
 class FrameStats {
-public:
+  public:
     explicit FrameStats(size_t capacity = 600) : capacity_(capacity) {}
     void add(double seconds);
     size_t count() const { return samples_.size(); }
@@ -16,7 +16,7 @@ public:
     double percentile(double q) const;
     void clear() { samples_.clear(), next_ = 0; }
 
-private:
+  private:
     size_t capacity_;
     size_t next_ = 0;
     std::vector<double> samples_;

@@ -80,7 +80,8 @@ void Frontend::end_of_frame() {
     if (finish_frames) glFinish();
     if (report_first_present && !presented_) {
         const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-        std::printf("first_present unix_s=%.6f\n", std::chrono::duration<double>(since_epoch).count());
+        std::printf("first_present unix_s=%.6f\n",
+                    std::chrono::duration<double>(since_epoch).count());
         std::fflush(stdout);
     }
     presented_ = true;

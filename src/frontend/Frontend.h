@@ -18,7 +18,7 @@
 namespace frontend {
 
 class Frontend : public engine::WorldSystem {
-public:
+  public:
     explicit Frontend(Window& window);
     ~Frontend() override;
     bool init(std::string& error);
@@ -40,7 +40,7 @@ public:
     bool report_first_present = false;
     SceneRenderer& scene() { return scene_; }
 
-private:
+  private:
     Window& window_;
     SceneRenderer scene_;
     UiBatch batch_;

@@ -38,10 +38,18 @@ struct Mat4 {
     static Mat4 trs(Vec3 t, Quat q, Vec3 s) {
         Vec3 x = q * Vec3{1, 0, 0}, y = q * Vec3{0, 1, 0}, z = q * Vec3{0, 0, 1};
         Mat4 r = identity();
-        r.at(0, 0) = x.x * s.x; r.at(1, 0) = x.y * s.x; r.at(2, 0) = x.z * s.x;
-        r.at(0, 1) = y.x * s.y; r.at(1, 1) = y.y * s.y; r.at(2, 1) = y.z * s.y;
-        r.at(0, 2) = z.x * s.z; r.at(1, 2) = z.y * s.z; r.at(2, 2) = z.z * s.z;
-        r.at(0, 3) = t.x; r.at(1, 3) = t.y; r.at(2, 3) = t.z;
+        r.at(0, 0) = x.x * s.x;
+        r.at(1, 0) = x.y * s.x;
+        r.at(2, 0) = x.z * s.x;
+        r.at(0, 1) = y.x * s.y;
+        r.at(1, 1) = y.y * s.y;
+        r.at(2, 1) = y.z * s.y;
+        r.at(0, 2) = z.x * s.z;
+        r.at(1, 2) = z.y * s.z;
+        r.at(2, 2) = z.z * s.z;
+        r.at(0, 3) = t.x;
+        r.at(1, 3) = t.y;
+        r.at(2, 3) = t.z;
         return r;
     }
     // View matrix of an eye at `eye` whose basis is the rotation `q`: the camera looks along its
@@ -49,9 +57,18 @@ struct Mat4 {
     static Mat4 view(Vec3 eye, Quat q) {
         Vec3 x = q * Vec3{1, 0, 0}, y = q * Vec3{0, 1, 0}, z = q * Vec3{0, 0, 1};
         Mat4 r = identity();
-        r.at(0, 0) = x.x; r.at(0, 1) = x.y; r.at(0, 2) = x.z; r.at(0, 3) = -Vec3::dot(x, eye);
-        r.at(1, 0) = y.x; r.at(1, 1) = y.y; r.at(1, 2) = y.z; r.at(1, 3) = -Vec3::dot(y, eye);
-        r.at(2, 0) = z.x; r.at(2, 1) = z.y; r.at(2, 2) = z.z; r.at(2, 3) = -Vec3::dot(z, eye);
+        r.at(0, 0) = x.x;
+        r.at(0, 1) = x.y;
+        r.at(0, 2) = x.z;
+        r.at(0, 3) = -Vec3::dot(x, eye);
+        r.at(1, 0) = y.x;
+        r.at(1, 1) = y.y;
+        r.at(1, 2) = y.z;
+        r.at(1, 3) = -Vec3::dot(y, eye);
+        r.at(2, 0) = z.x;
+        r.at(2, 1) = z.y;
+        r.at(2, 2) = z.z;
+        r.at(2, 3) = -Vec3::dot(z, eye);
         return r;
     }
     // Perspective for a view space looking along +Z (depth grows away from the eye).
@@ -92,8 +109,8 @@ struct Affine2 {
     float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
     Affine2 operator*(const Affine2& o) const {  // this after o
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.e + c * o.f + e, b * o.e + d * o.f + f};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,     a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.e + c * o.f + e, b * o.e + d * o.f + f};
     }
     static Affine2 translate(float x, float y) { return {1, 0, 0, 1, x, y}; }
     static Affine2 scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }

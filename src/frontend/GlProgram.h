@@ -10,7 +10,7 @@
 namespace frontend {
 
 class GlProgram {
-public:
+  public:
     GlProgram() = default;
     ~GlProgram();
     GlProgram(const GlProgram&) = delete;
@@ -23,9 +23,11 @@ public:
     void set(const char* name, int v) { glUniform1i(loc(name), v); }
     void set(const char* name, Vec3 v) { glUniform3f(loc(name), v.x, v.y, v.z); }
     void set(const char* name, Color c) { glUniform4f(loc(name), c.r, c.g, c.b, c.a); }
-    void set(const char* name, const Mat4& m) { glUniformMatrix4fv(loc(name), 1, GL_FALSE, m.m.data()); }
+    void set(const char* name, const Mat4& m) {
+        glUniformMatrix4fv(loc(name), 1, GL_FALSE, m.m.data());
+    }
 
-private:
+  private:
     GLuint id_ = 0;
     std::unordered_map<std::string, GLint> locations_;
 };

@@ -7,7 +7,7 @@
 namespace frontend {
 
 class KeyActions : public engine::WorldSystem {
-public:
+  public:
     void poll_input() override;
 };
 

@@ -5,9 +5,9 @@
 
 namespace frontend {
 namespace {
-const char* const kNames[] = {"W",     "A",    "S",     "D",      "R",      "P",
-                              "Up",    "Down", "Left",  "Right",  "Space",  "Escape",
-                              "Return", "LeftShift", "C", "F3",   "F11", "Tab"};
+const char* const kNames[] = {"W",      "A",         "S",    "D",     "R",     "P",
+                              "Up",     "Down",      "Left", "Right", "Space", "Escape",
+                              "Return", "LeftShift", "C",    "F3",    "F11",   "Tab"};
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(Key::Count));
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });

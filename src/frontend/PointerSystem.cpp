@@ -65,7 +65,8 @@ void PointerSystem::begin(const Touch& t, Vec2 p) {
     if (AdOverlay::visible()) {
         // The ad covers everything: only its close button takes a press.
         Rect r = AdOverlay::close_rect(screen_w_, screen_h_);
-        pr.overlay_close = p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+        pr.overlay_close =
+            p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
         presses_[t.finger_id] = pr;
         return;
     }

@@ -8,25 +8,25 @@
 #include "engine/runtime/World.h"
 #include "frontend/DrivingControlsView.h"
 #include "frontend/UiLayout.h"
-#include "platform/Input.h"
 #include "platform/Handle.h"
+#include "platform/Input.h"
 #include "platform/Vehicle.h"
 
 namespace frontend {
 
 class PointerSystem : public engine::WorldSystem {
-public:
+  public:
     void poll_input() override;
     // Completed clicks delivered to buttons so far (whether or not a handler ran).
     int clicks_delivered() const { return clicks_; }
 
-private:
+  private:
     struct Press {
         Handle<Button> button;
         Handle<DrivingControlButton> control;
         bool overlay_close = false;
-        float grab_angle = 0;   // steering wheel: finger angle when grabbed, radians
-        float grab_input = 0;   // steering wheel: input when grabbed
+        float grab_angle = 0;  // steering wheel: finger angle when grabbed, radians
+        float grab_input = 0;  // steering wheel: input when grabbed
     };
     void begin(const Touch& t, Vec2 p);
     void end(int finger, Vec2 p, bool completed);

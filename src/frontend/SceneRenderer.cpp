@@ -169,10 +169,12 @@ void push(std::vector<float>& v, Vec3 p, Vec3 n) {
 
 // Triangles are wound so that cross(b - a, c - a) points out of the shape.
 void box_mesh(std::vector<float>& v, std::vector<unsigned>& idx) {
-    struct Face { Vec3 n, u, w; };
-    const Face faces[] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-                          {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-                          {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    struct Face {
+        Vec3 n, u, w;
+    };
+    const Face faces[] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                          {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                          {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
     for (const Face& f : faces) {
         unsigned base = static_cast<unsigned>(v.size() / 6);
         Vec3 c = f.n * 0.5f, u = f.u * 0.5f, w = f.w * 0.5f;
@@ -262,8 +264,8 @@ SceneRenderer::Mesh SceneRenderer::make_mesh(const std::vector<float>& verts,
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)),
+                 verts.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
     glEnableVertexAttribArray(1);
@@ -307,7 +309,8 @@ bool SceneRenderer::init(std::string& error) {
     // Particles: one quad, instanced.
     glGenVertexArrays(1, &particle_vao_);
     glBindVertexArray(particle_vao_);
-    const float quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    const float quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f,  0.5f,
+                          -0.5f, -0.5f, 0.5f, 0.5f,  -0.5f, 0.5f};
     glGenBuffers(1, &particle_quad_);
     glBindBuffer(GL_ARRAY_BUFFER, particle_quad_);
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
@@ -375,7 +378,8 @@ void SceneRenderer::collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, float
             size = {r->size.x, r->size.x, r->size.x};
         }
         Quat q = t.rotation();
-        Vec3 centre = t.position() + q * Vec3{r->offset.x * ls.x, r->offset.y * ls.y, r->offset.z * ls.z};
+        Vec3 centre =
+            t.position() + q * Vec3{r->offset.x * ls.x, r->offset.y * ls.y, r->offset.z * ls.z};
         Vec3 s{size.x * ls.x, size.y * ls.y, size.z * ls.z};
         float radius = 0.5f * Vec3{s.x, s.y, s.z}.length();
         bool visible = true;
@@ -554,7 +558,8 @@ void SceneRenderer::draw(int w, int h, float dt) {
     Vec3 fwd = rot * Vec3::forward();
     if (shadow_on) {
         Vec3 focus = eye + Vec3{fwd.x, 0, fwd.z}.normalized() * (radius * 0.6f);
-        Quat lrot = Quat::look_rotation(light_dir, std::fabs(light_dir.y) > 0.99f ? Vec3::forward() : Vec3::up());
+        Quat lrot = Quat::look_rotation(
+            light_dir, std::fabs(light_dir.y) > 0.99f ? Vec3::forward() : Vec3::up());
         Mat4 lview0 = Mat4::view({0, 0, 0}, lrot);
         Vec3 fl = lview0.transform_point(focus);
         float texel = 2 * radius / shadow_size_;

@@ -25,7 +25,7 @@ struct SceneStats {
 };
 
 class SceneRenderer {
-public:
+  public:
     SceneRenderer();
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
@@ -38,7 +38,7 @@ public:
     const SceneStats& stats() const { return stats_; }
     bool shadows = true;
 
-private:
+  private:
     struct Mesh {
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei count = 0;
@@ -60,8 +60,8 @@ private:
     Mesh make_mesh(const std::vector<float>& verts, const std::vector<unsigned>& idx);
     // Fills the batches: what the camera sees, and the shadow casters inside the light's box
     // (none when light_vp is null).
-    void collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, float pixels_per_unit, const Mat4* light_vp,
-                 float light_radius);
+    void collect(const Mat4& view_proj, Vec3 eye, Vec3 forward, float pixels_per_unit,
+                 const Mat4* light_vp, float light_radius);
     void draw_instances(GlProgram& prog, bool transparent);
     void update_particles(float dt);
     void draw_particles(const Mat4& view_proj, Vec3 right, Vec3 up);

@@ -18,14 +18,15 @@ namespace {
 // The order the worker makes the sounds in: the menus' music first (the game starts in them),
 // then the driving music and the short ones. A sound asked for before the worker reaches it is
 // made on the spot.
-constexpr SoundKind kMakeOrder[] = {SoundKind::MenuMusic, SoundKind::DrivingMusic, SoundKind::Click,
-                                    SoundKind::Checkpoint, SoundKind::Star, SoundKind::Victory,
-                                    SoundKind::Fallback};
+constexpr SoundKind kMakeOrder[] = {
+    SoundKind::MenuMusic, SoundKind::DrivingMusic, SoundKind::Click,   SoundKind::Checkpoint,
+    SoundKind::Star,      SoundKind::Victory,      SoundKind::Fallback};
 
 // The device's callback; `mixer` is SdlAudio's mixer_, set before the device first runs it.
 void SDLCALL mix_callback(void* mixer, Uint8* stream, int len) {
     AudioMixer& m = **static_cast<std::unique_ptr<AudioMixer>*>(mixer);
-    m.mix(reinterpret_cast<int16_t*>(stream), len / static_cast<int>(sizeof(int16_t)) / m.device_channels());
+    m.mix(reinterpret_cast<int16_t*>(stream),
+          len / static_cast<int>(sizeof(int16_t)) / m.device_channels());
 }
 }  // namespace
 
@@ -33,7 +34,7 @@ void SDLCALL mix_callback(void* mixer, Uint8* stream, int len) {
 // music's events and level. The worker shares the state, so an audio back end that goes away
 // while it is still making a sound does not wait for it.
 class SdlAudio::SoundBank {
-public:
+  public:
     explicit SoundBank(int rate) : state_(std::make_shared<State>()) {
         state_->rate = rate;
         for (SoundKind k : kMakeOrder) {
@@ -73,7 +74,7 @@ public:
         return m;
     }
 
-private:
+  private:
     struct Entry {
         enum State { Queued, Making, Ready } state = Queued;
         std::vector<int16_t> samples;
@@ -156,8 +157,9 @@ bool SdlAudio::open(std::string& problem) {
     {
         QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got,
-                                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+            device_ = SDL_OpenAudioDevice(
+                nullptr, 0, &want, &got,
+                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
             if (device_ == 0) {
                 problem = SDL_GetError();
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -215,7 +217,8 @@ void SdlAudio::update_now() {
     for (auto it = voices_.begin(); it != voices_.end();) {
         Voice& v = it->second;
         if (v.mixing.channel >= 0 && !mixer_->holds(v.mixing)) v.mixing = {};
-        if (v.source.expired() || std::static_pointer_cast<Component>(v.source.lock())->is_destroyed()) {
+        if (v.source.expired() ||
+            std::static_pointer_cast<Component>(v.source.lock())->is_destroyed()) {
             mixer_->halt(v.mixing);
             it = voices_.erase(it);
         } else {

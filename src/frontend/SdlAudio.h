@@ -27,7 +27,7 @@ namespace frontend {
 enum class SoundKind;
 
 class SdlAudio : public AudioOutput {
-public:
+  public:
     SdlAudio();
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
@@ -56,7 +56,7 @@ public:
     void present_done();
     static constexpr int kChannels = AudioMixer::kChannels;
 
-private:
+  private:
     struct Voice {
         std::weak_ptr<Component> source;
         AudioMixer::Voice mixing;

@@ -17,27 +17,68 @@ SdlInput::~SdlInput() {
 
 bool SdlInput::map_key(SDL_Scancode sc, Key& out) {
     switch (sc) {
-        case SDL_SCANCODE_W: out = Key::W; return true;
-        case SDL_SCANCODE_A: out = Key::A; return true;
-        case SDL_SCANCODE_S: out = Key::S; return true;
-        case SDL_SCANCODE_D: out = Key::D; return true;
-        case SDL_SCANCODE_R: out = Key::R; return true;
-        case SDL_SCANCODE_P: out = Key::P; return true;
-        case SDL_SCANCODE_C: out = Key::C; return true;
-        case SDL_SCANCODE_UP: out = Key::Up; return true;
-        case SDL_SCANCODE_DOWN: out = Key::Down; return true;
-        case SDL_SCANCODE_LEFT: out = Key::Left; return true;
-        case SDL_SCANCODE_RIGHT: out = Key::Right; return true;
-        case SDL_SCANCODE_SPACE: out = Key::Space; return true;
-        case SDL_SCANCODE_ESCAPE: out = Key::Escape; return true;
-        case SDL_SCANCODE_AC_BACK: out = Key::Escape; return true;
-        case SDL_SCANCODE_RETURN: out = Key::Return; return true;
-        case SDL_SCANCODE_KP_ENTER: out = Key::Return; return true;
-        case SDL_SCANCODE_LSHIFT: out = Key::LeftShift; return true;
-        case SDL_SCANCODE_F3: out = Key::F3; return true;
-        case SDL_SCANCODE_F11: out = Key::F11; return true;
-        case SDL_SCANCODE_TAB: out = Key::Tab; return true;
-        default: return false;
+        case SDL_SCANCODE_W:
+            out = Key::W;
+            return true;
+        case SDL_SCANCODE_A:
+            out = Key::A;
+            return true;
+        case SDL_SCANCODE_S:
+            out = Key::S;
+            return true;
+        case SDL_SCANCODE_D:
+            out = Key::D;
+            return true;
+        case SDL_SCANCODE_R:
+            out = Key::R;
+            return true;
+        case SDL_SCANCODE_P:
+            out = Key::P;
+            return true;
+        case SDL_SCANCODE_C:
+            out = Key::C;
+            return true;
+        case SDL_SCANCODE_UP:
+            out = Key::Up;
+            return true;
+        case SDL_SCANCODE_DOWN:
+            out = Key::Down;
+            return true;
+        case SDL_SCANCODE_LEFT:
+            out = Key::Left;
+            return true;
+        case SDL_SCANCODE_RIGHT:
+            out = Key::Right;
+            return true;
+        case SDL_SCANCODE_SPACE:
+            out = Key::Space;
+            return true;
+        case SDL_SCANCODE_ESCAPE:
+            out = Key::Escape;
+            return true;
+        case SDL_SCANCODE_AC_BACK:
+            out = Key::Escape;
+            return true;
+        case SDL_SCANCODE_RETURN:
+            out = Key::Return;
+            return true;
+        case SDL_SCANCODE_KP_ENTER:
+            out = Key::Return;
+            return true;
+        case SDL_SCANCODE_LSHIFT:
+            out = Key::LeftShift;
+            return true;
+        case SDL_SCANCODE_F3:
+            out = Key::F3;
+            return true;
+        case SDL_SCANCODE_F11:
+            out = Key::F11;
+            return true;
+        case SDL_SCANCODE_TAB:
+            out = Key::Tab;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -72,7 +113,9 @@ void SdlInput::finger_up(int id, Vec2 p) {
 }
 
 void SdlInput::handle_event(const SDL_Event& e, int w, int h) {
-    auto mouse_p = [h](int x, int y) { return Vec2{static_cast<float>(x), static_cast<float>(h - y)}; };
+    auto mouse_p = [h](int x, int y) {
+        return Vec2{static_cast<float>(x), static_cast<float>(h - y)};
+    };
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -89,8 +132,8 @@ void SdlInput::handle_event(const SDL_Event& e, int w, int h) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
-            int b = e.button.button == SDL_BUTTON_LEFT    ? 0
-                    : e.button.button == SDL_BUTTON_RIGHT ? 1
+            int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                    : e.button.button == SDL_BUTTON_RIGHT  ? 1
                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                            : -1;
             if (b < 0) break;
@@ -126,7 +169,8 @@ void SdlInput::handle_event(const SDL_Event& e, int w, int h) {
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:
-            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+                pads_.push_back(pad);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
             for (auto it = pads_.begin(); it != pads_.end(); ++it)
@@ -140,17 +184,36 @@ void SdlInput::handle_event(const SDL_Event& e, int w, int h) {
         case SDL_CONTROLLERBUTTONUP: {
             bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_START: key_event(Key::P, down); break;
-                case SDL_CONTROLLER_BUTTON_B: key_event(Key::Escape, down); break;
-                case SDL_CONTROLLER_BUTTON_A: key_event(Key::Return, down); break;
-                case SDL_CONTROLLER_BUTTON_X: key_event(Key::R, down); break;
-                case SDL_CONTROLLER_BUTTON_Y: key_event(Key::C, down); break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    key_event(Key::P, down);
+                    break;
+                case SDL_CONTROLLER_BUTTON_B:
+                    key_event(Key::Escape, down);
+                    break;
+                case SDL_CONTROLLER_BUTTON_A:
+                    key_event(Key::Return, down);
+                    break;
+                case SDL_CONTROLLER_BUTTON_X:
+                    key_event(Key::R, down);
+                    break;
+                case SDL_CONTROLLER_BUTTON_Y:
+                    key_event(Key::C, down);
+                    break;
                 // The D-pad moves between menu buttons as the arrow keys do.
-                case SDL_CONTROLLER_BUTTON_DPAD_UP: key_event(Key::Up, down); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: key_event(Key::Down, down); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: key_event(Key::Left, down); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: key_event(Key::Right, down); break;
-                default: break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    key_event(Key::Up, down);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    key_event(Key::Down, down);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    key_event(Key::Left, down);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    key_event(Key::Right, down);
+                    break;
+                default:
+                    break;
             }
             break;
         }
@@ -192,8 +255,9 @@ void SdlInput::poll(InputState& out) {
             if (f.ended)
                 t.phase = TouchPhase::Ended;
             else
-                t.phase = (t.delta_position.x != 0 || t.delta_position.y != 0) ? TouchPhase::Moved
-                                                                              : TouchPhase::Stationary;
+                t.phase = (t.delta_position.x != 0 || t.delta_position.y != 0)
+                              ? TouchPhase::Moved
+                              : TouchPhase::Stationary;
         }
         out.touches.push_back(t);
     }

@@ -12,7 +12,7 @@
 namespace frontend {
 
 class SdlInput : public InputSource {
-public:
+  public:
     SdlInput();
     ~SdlInput() override;
     SdlInput(const SdlInput&) = delete;
@@ -23,7 +23,7 @@ public:
     void poll(InputState& out) override;
     static bool map_key(SDL_Scancode sc, Key& out);
 
-private:
+  private:
     struct Finger {
         int id = 0;
         Vec2 position;       // pixels, y up
@@ -42,7 +42,8 @@ private:
     bool mouse_[3] = {}, mouse_down_[3] = {}, mouse_up_[3] = {};
     Vec2 mouse_pos_, last_mouse_pos_;
     std::vector<Finger> fingers_;
-    std::map<SDL_FingerID, int> finger_ids_;  // SDL's finger ids -> ours (1, 2, ...; 0 is the mouse)
+    std::map<SDL_FingerID, int>
+        finger_ids_;  // SDL's finger ids -> ours (1, 2, ...; 0 is the mouse)
     int next_finger_ = 1;
     std::vector<SDL_GameController*> pads_;
 };
@@ -50,11 +51,11 @@ private:
 // Combines two input sources (the window and a scenario script): keys and buttons held in
 // either count, touches of both are reported, the analog axes of whichever has them.
 class MergedInput : public InputSource {
-public:
+  public:
     MergedInput(InputSource& a, InputSource& b) : a_(a), b_(b) {}
     void poll(InputState& out) override;
 
-private:
+  private:
     InputSource& a_;
     InputSource& b_;
 };

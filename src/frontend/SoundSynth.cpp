@@ -20,7 +20,8 @@ struct Buffer {
     int rate;
     Buffer(double seconds, int r) : s(static_cast<size_t>(seconds * r)), rate(r) {}
     // A plucked or bell-like note: sine partials with an exponential decay.
-    void note(double start, double dur, double freq, double amp, double decay, double bright = 0.3) {
+    void note(double start, double dur, double freq, double amp, double decay,
+              double bright = 0.3) {
         size_t a = static_cast<size_t>(start * rate), n = static_cast<size_t>(dur * rate);
         for (size_t i = 0; i < n && a + i < s.size(); ++i) {
             double t = static_cast<double>(i) / rate;
@@ -36,7 +37,8 @@ struct Buffer {
         size_t a = static_cast<size_t>(start * rate), n = static_cast<size_t>(dur * rate);
         for (size_t i = 0; i < n && a + i < s.size(); ++i) {
             double t = static_cast<double>(i) / rate;
-            double env = std::min(1.0, t * 150.0) * std::min(1.0, (dur - t) * 40.0) * std::exp(-t * 2.0);
+            double env =
+                std::min(1.0, t * 150.0) * std::min(1.0, (dur - t) * 40.0) * std::exp(-t * 2.0);
             double v = 0;
             for (int k = 1; k <= 7; k += 2) v += std::sin(kTau * freq * k * t) / k;
             s[a + i] += static_cast<float>(amp * env * v);
@@ -78,7 +80,9 @@ constexpr double kMenuBeat = 0.6;
 constexpr double kDrivingBeat = 60.0 / 128;
 constexpr float kMusicPeak = 0.55f;
 
-double music_seconds(SoundKind kind) { return 32 * (kind == SoundKind::MenuMusic ? kMenuBeat : kDrivingBeat); }
+double music_seconds(SoundKind kind) {
+    return 32 * (kind == SoundKind::MenuMusic ? kMenuBeat : kDrivingBeat);
+}
 
 template <class Sink>
 void menu_score(Sink& b) {
@@ -138,16 +142,19 @@ struct EventList {
     std::vector<Event> events;
     int rate;
     int64_t size;
-    EventList(double seconds, int r) : rate(r), size(static_cast<int64_t>(static_cast<size_t>(seconds * r))) {}
+    EventList(double seconds, int r)
+        : rate(r), size(static_cast<int64_t>(static_cast<size_t>(seconds * r))) {}
     Event& add(Event::Kind kind, double start, double dur) {
         Event e;
         e.kind = kind;
         e.start = static_cast<int64_t>(static_cast<size_t>(start * rate));
-        e.length = std::clamp<int64_t>(size - e.start, 0, static_cast<int64_t>(static_cast<size_t>(dur * rate)));
+        e.length = std::clamp<int64_t>(size - e.start, 0,
+                                       static_cast<int64_t>(static_cast<size_t>(dur * rate)));
         e.dur = dur;
         return events.emplace_back(e);
     }
-    void note(double start, double dur, double freq, double amp, double decay, double bright = 0.3) {
+    void note(double start, double dur, double freq, double amp, double decay,
+              double bright = 0.3) {
         Event& e = add(Event::Note, start, dur);
         e.freq = freq;
         e.amp = amp;
@@ -252,7 +259,8 @@ SoundKind sound_for_clip(const std::string& clip_name) {
     if (has("check")) return SoundKind::Checkpoint;
     if (has("star")) return SoundKind::Star;
     if (has("victory") || has("win")) return SoundKind::Victory;
-    if (has("driv") || has("playarea") || has("play_area") || has("game_music")) return SoundKind::DrivingMusic;
+    if (has("driv") || has("playarea") || has("play_area") || has("game_music"))
+        return SoundKind::DrivingMusic;
     if (has("menu") || has("background") || has("music")) return SoundKind::MenuMusic;
     return SoundKind::Fallback;
 }
@@ -278,7 +286,8 @@ std::vector<float> synthesize(SoundKind kind, int rate) {
         case SoundKind::Star: {
             Buffer b(0.8, rate);
             const int notes[4] = {84, 88, 91, 96};
-            for (int i = 0; i < 4; ++i) b.note(i * 0.07, 0.8 - i * 0.07, midi(notes[i]), 0.3, 7, 0.3);
+            for (int i = 0; i < 4; ++i)
+                b.note(i * 0.07, 0.8 - i * 0.07, midi(notes[i]), 0.3, 7, 0.3);
             b.normalize(0.7f);
             return b.s;
         }
@@ -302,7 +311,9 @@ std::vector<float> synthesize(SoundKind kind, int rate) {
     return {};
 }
 
-bool is_music(SoundKind kind) { return kind == SoundKind::MenuMusic || kind == SoundKind::DrivingMusic; }
+bool is_music(SoundKind kind) {
+    return kind == SoundKind::MenuMusic || kind == SoundKind::DrivingMusic;
+}
 
 Music::Music(SoundKind kind, int rate) : rate_(rate) {
     EventList list(music_seconds(kind), rate);
@@ -317,7 +328,8 @@ Music::Music(SoundKind kind, int rate) : rate_(rate) {
     std::vector<float> block(4096);
     float m = 0;
     for (int64_t t0 = 0; t0 < frames_; t0 += static_cast<int64_t>(block.size())) {
-        int n = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(block.size()), frames_ - t0));
+        int n =
+            static_cast<int>(std::min<int64_t>(static_cast<int64_t>(block.size()), frames_ - t0));
         render_raw(block.data(), t0, n);
         for (int i = 0; i < n; ++i) m = std::max(m, std::fabs(block[i]));
     }
@@ -334,17 +346,27 @@ void Music::render_raw(float* out, int64_t t0, int n) const {
     const int64_t t1 = t0 + n;
     // Events before `first` have all ended by t0; those from `last` on start at t1 or later.
     size_t first = static_cast<size_t>(
-        std::partition_point(reach_.begin(), reach_.end(), [t0](int64_t r) { return r <= t0; }) - reach_.begin());
+        std::partition_point(reach_.begin(), reach_.end(), [t0](int64_t r) { return r <= t0; }) -
+        reach_.begin());
     for (size_t k = first; k < events_.size() && events_[k].start < t1; ++k) {
         const Event& e = events_[k];
-        int64_t i0 = std::max(t0, e.start) - e.start, i1 = std::min(t1, e.start + e.length) - e.start;
+        int64_t i0 = std::max(t0, e.start) - e.start,
+                i1 = std::min(t1, e.start + e.length) - e.start;
         if (i0 >= i1) continue;
         float* at = out + (e.start + i0 - t0);
         switch (e.kind) {
-            case Event::Note: add_note(e, rate_, i0, i1, at); break;
-            case Event::Bass: add_bass(e, rate_, i0, i1, at); break;
-            case Event::Kick: add_kick(e, rate_, i0, i1, at); break;
-            case Event::Hat: add_hat(e, rate_, i0, i1, at); break;
+            case Event::Note:
+                add_note(e, rate_, i0, i1, at);
+                break;
+            case Event::Bass:
+                add_bass(e, rate_, i0, i1, at);
+                break;
+            case Event::Kick:
+                add_kick(e, rate_, i0, i1, at);
+                break;
+            case Event::Hat:
+                add_hat(e, rate_, i0, i1, at);
+                break;
         }
     }
 }

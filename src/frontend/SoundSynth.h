@@ -10,7 +10,16 @@
 
 namespace frontend {
 
-enum class SoundKind { MenuMusic, DrivingMusic, Click, Checkpoint, Star, Victory, Engine, Fallback };
+enum class SoundKind {
+    MenuMusic,
+    DrivingMusic,
+    Click,
+    Checkpoint,
+    Star,
+    Victory,
+    Engine,
+    Fallback
+};
 
 // Which sound a clip name stands for ("menu_music", "BTSound", "checkpoint", ...).
 SoundKind sound_for_clip(const std::string& clip_name);
@@ -27,7 +36,7 @@ inline int16_t pcm16(float v) { return static_cast<int16_t>(std::clamp(v, -1.0f,
 // the piece's samples, the same as synthesize() (to float rounding), by summing only the events
 // that overlap the block. Building one renders the piece once, block by block, for its peak.
 class Music {
-public:
+  public:
     Music(SoundKind kind, int rate);
     int64_t frames() const { return frames_; }
     // Samples [t0, t0 + n) of the piece; those past its end are silent. No allocation.
@@ -42,7 +51,7 @@ public:
         uint32_t seed = 0;  // of a hat's noise
     };
 
-private:
+  private:
     void render_raw(float* out, int64_t t0, int n) const;
     std::vector<Event> events_;
     std::vector<int64_t> reach_;  // the latest end among events_[0..k]: a block's first candidate

@@ -111,9 +111,11 @@ struct Layout {
 
 // Glyph positions. Advances are rounded to whole pixels, as a hinting rasterizer does: every
 // glyph starts on a pixel edge and the menus' text keeps the widths their layout was made for
-// (which is also why pairs are not kerned). Each line's box spans its pen advance and any ink beyond it
-// (overhangs, the thicker synthetic bold), and is aligned within the widest line by whole pixels.
-Layout lay_out(const TextCache::Face& face, const std::string& text, int px, int bold_px, int align) {
+// (which is also why pairs are not kerned). Each line's box spans its pen advance and any ink
+// beyond it (overhangs, the thicker synthetic bold), and is aligned within the widest line by whole
+// pixels.
+Layout lay_out(const TextCache::Face& face, const std::string& text, int px, int bold_px,
+               int align) {
     const stbtt_fontinfo* info = &face.info;
     float scale = stbtt_ScaleForMappingEmToPixels(info, static_cast<float>(px));
     Layout l;
@@ -141,7 +143,8 @@ Layout lay_out(const TextCache::Face& face, const std::string& text, int px, int
             hi[line] = std::max(hi[line], pen + x1 + bold_px);
             int gx0, gy0, gx1, gy1;
             stbtt_GetGlyphBox(info, g, &gx0, &gy0, &gx1, &gy1);
-            ink_bottom = std::max(ink_bottom, l.baseline + static_cast<int>(std::lround(-gy0 * scale)));
+            ink_bottom =
+                std::max(ink_bottom, l.baseline + static_cast<int>(std::lround(-gy0 * scale)));
         }
         int advance, bearing;
         stbtt_GetGlyphHMetrics(info, g, &advance, &bearing);
@@ -161,7 +164,8 @@ Layout lay_out(const TextCache::Face& face, const std::string& text, int px, int
 
 // Coverage of every glyph, combined by maximum so that overlapping neighbours keep each other's
 // edges. The synthetic bold lays each glyph `bold_px` more times, a pixel further right each.
-std::vector<unsigned char> rasterize(const TextCache::Face& face, const Layout& l, int px, int bold_px) {
+std::vector<unsigned char> rasterize(const TextCache::Face& face, const Layout& l, int px,
+                                     int bold_px) {
     const stbtt_fontinfo* info = &face.info;
     float scale = stbtt_ScaleForMappingEmToPixels(info, static_cast<float>(px));
     std::vector<unsigned char> cover(static_cast<size_t>(l.width) * l.height, 0), glyph;
@@ -190,17 +194,19 @@ std::vector<unsigned char> rasterize(const TextCache::Face& face, const Layout& 
 
 TextCache::TextCache(std::string regular, std::string bold) {
     switch (open_face(regular, regular_)) {
-    case OpenResult::Ok:
-        break;
-    case OpenResult::Missing:
-        Log::warning("Font file " + regular + " is missing; labels use the built-in font.");
-        return;
-    case OpenResult::NotAFont:
-        Log::warning("Cannot open the font: " + regular + " is not a TrueType font; labels use the built-in font.");
-        return;
+        case OpenResult::Ok:
+            break;
+        case OpenResult::Missing:
+            Log::warning("Font file " + regular + " is missing; labels use the built-in font.");
+            return;
+        case OpenResult::NotAFont:
+            Log::warning("Cannot open the font: " + regular +
+                         " is not a TrueType font; labels use the built-in font.");
+            return;
     }
     if (open_face(bold, bold_) == OpenResult::NotAFont)
-        Log::warning("Cannot open the font: " + bold + " is not a TrueType font; bold text is drawn thicker.");
+        Log::warning("Cannot open the font: " + bold +
+                     " is not a TrueType font; bold text is drawn thicker.");
 }
 
 TextCache::~TextCache() {
@@ -223,7 +229,8 @@ const TextTexture* TextCache::get(const std::string& text, int px, bool bold, in
     // A text too long for one texture goes to the built-in font rather than to a failed upload.
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    if (layout.width <= 0 || layout.height <= 0 || layout.width > max_size || layout.height > max_size)
+    if (layout.width <= 0 || layout.height <= 0 || layout.width > max_size ||
+        layout.height > max_size)
         return nullptr;
     std::vector<unsigned char> cover = rasterize(face, layout, px, bold_px);
     TextTexture t;
@@ -234,7 +241,8 @@ const TextTexture* TextCache::get(const std::string& text, int px, bool bold, in
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_2D, t.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.width, t.height, 0, GL_RED, GL_UNSIGNED_BYTE, cover.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.width, t.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 cover.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);

@@ -19,7 +19,7 @@ struct TextTexture {
 };
 
 class TextCache {
-public:
+  public:
     static constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     explicit TextCache(std::string regular = kRegularFont, std::string bold = kBoldFont);
@@ -36,7 +36,7 @@ public:
 
     struct Face;  // a mapped font file and its tables
 
-private:
+  private:
     std::unique_ptr<Face> regular_, bold_;  // bold_ is null when the regular face is drawn thicker
     std::map<std::tuple<std::string, int, bool, int>, TextTexture> entries_;
     uint64_t frame_ = 0;

@@ -163,8 +163,8 @@ void UiBatch::text(const std::string& s, const Rect& r, float px, TextAnchor anc
     text_in(s, {r.x, -(r.y + r.height), r.width, r.height}, flip, px, 1.0f, anchor, c, bold);
 }
 
-void UiBatch::text_in(const std::string& s, const Rect& local, const Affine2& m, float px,
-                      float, TextAnchor anchor, Color c, bool bold) {
+void UiBatch::text_in(const std::string& s, const Rect& local, const Affine2& m, float px, float,
+                      TextAnchor anchor, Color c, bool bold) {
     if (s.empty() || c.a <= 0) return;
     int h, v;
     anchor_parts(anchor, h, v);
@@ -183,7 +183,9 @@ void UiBatch::text_in(const std::string& s, const Rect& local, const Affine2& m,
         th = lines * px;
     }
     // Place the text box in the local frame (y up), then map its corners to the screen.
-    float x = h < 0 ? local.x : h > 0 ? local.x + local.width - tw : local.x + (local.width - tw) / 2;
+    float x = h < 0   ? local.x
+              : h > 0 ? local.x + local.width - tw
+                      : local.x + (local.width - tw) / 2;
     float top = local.y + local.height;
     top -= v < 0 ? 0 : v > 0 ? local.height - th : (local.height - th) / 2;
     if (!t) {

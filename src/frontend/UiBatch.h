@@ -18,7 +18,7 @@
 namespace frontend {
 
 class UiBatch {
-public:
+  public:
     explicit UiBatch(std::string font = TextCache::kRegularFont,
                      std::string bold_font = TextCache::kBoldFont);
     ~UiBatch();
@@ -28,7 +28,8 @@ public:
     void begin(int w, int h);
     void end();  // flushes
 
-    // Corners: lower-left, lower-right, upper-right, upper-left on screen. uv: u0, v0 (top), u1, v1.
+    // Corners: lower-left, lower-right, upper-right, upper-left on screen. uv: u0, v0 (top), u1,
+    // v1.
     void quad(const std::array<Vec2, 4>& corners, GLuint tex, std::array<float, 4> uv, Color c);
     void rect(const Rect& r, Color c);
     void textured(const Rect& r, GLuint tex, Color c, std::array<float, 4> uv = {0, 0, 1, 1});
@@ -46,7 +47,7 @@ public:
     TextCache& texts() { return texts_; }
     void end_frame();
 
-private:
+  private:
     void flush();
     void vertex(Vec2 p, float u, float v, Color c);
     void fallback_text(const std::string& s, Vec2 top_left, float px, Color c, const Affine2& m);

@@ -8,8 +8,7 @@
 namespace frontend {
 
 std::array<Vec2, 4> UiElement::corners() const {
-    return {to_screen.apply({local.x, local.y}),
-            to_screen.apply({local.x + local.width, local.y}),
+    return {to_screen.apply({local.x, local.y}), to_screen.apply({local.x + local.width, local.y}),
             to_screen.apply({local.x + local.width, local.y + local.height}),
             to_screen.apply({local.x, local.y + local.height})};
 }

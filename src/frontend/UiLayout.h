@@ -12,9 +12,9 @@ namespace frontend {
 struct UiElement {
     SceneObject* object = nullptr;
     RectTransform* rect = nullptr;
-    Rect local;           // the element's rectangle in its own frame (canvas units, y up)
-    Affine2 to_screen;    // own frame -> screen pixels (y down from the top-left corner)
-    float alpha = 1;      // product of the animation alphas from the canvas down
+    Rect local;             // the element's rectangle in its own frame (canvas units, y up)
+    Affine2 to_screen;      // own frame -> screen pixels (y down from the top-left corner)
+    float alpha = 1;        // product of the animation alphas from the canvas down
     float units_to_px = 1;  // pixels per canvas unit (for font sizes)
     // The four corners on screen: lower-left, lower-right, upper-right, upper-left.
     std::array<Vec2, 4> corners() const;
@@ -22,7 +22,7 @@ struct UiElement {
 };
 
 class UiLayout {
-public:
+  public:
     // Lays out the enabled canvases on active objects for a screen of w x h pixels.
     void build(int screen_w, int screen_h);
     const std::vector<UiElement>& elements() const { return elements_; }
@@ -35,7 +35,7 @@ public:
     // Pixels per canvas unit: the reference resolution fitted by width, height or a blend.
     static float canvas_scale(const Canvas& c, int screen_w, int screen_h);
 
-private:
+  private:
     void add(SceneObject& obj, const Rect& parent_rect, const Affine2& parent_to_screen,
              float alpha, float units_to_px);
     std::vector<UiElement> elements_;

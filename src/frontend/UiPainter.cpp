@@ -44,9 +44,13 @@ void UiPainter::focus_frame(const UiLayout& layout, const Button* focused) {
     const Color gold{1, 0.85f, 0.2f, e->alpha};
     const float grow = 5, width = 4;  // pixels outside the button, and the frame's thickness
     auto k = e->corners();
-    Vec2 lo{std::min({k[0].x, k[1].x, k[2].x, k[3].x}) - grow, std::min({k[0].y, k[1].y, k[2].y, k[3].y}) - grow};
-    Vec2 hi{std::max({k[0].x, k[1].x, k[2].x, k[3].x}) + grow, std::max({k[0].y, k[1].y, k[2].y, k[3].y}) + grow};
-    auto bar = [&](Vec2 a, Vec2 b) { batch_.quad({a, Vec2{b.x, a.y}, b, Vec2{a.x, b.y}}, 0, {0, 0, 1, 1}, gold); };
+    Vec2 lo{std::min({k[0].x, k[1].x, k[2].x, k[3].x}) - grow,
+            std::min({k[0].y, k[1].y, k[2].y, k[3].y}) - grow};
+    Vec2 hi{std::max({k[0].x, k[1].x, k[2].x, k[3].x}) + grow,
+            std::max({k[0].y, k[1].y, k[2].y, k[3].y}) + grow};
+    auto bar = [&](Vec2 a, Vec2 b) {
+        batch_.quad({a, Vec2{b.x, a.y}, b, Vec2{a.x, b.y}}, 0, {0, 0, 1, 1}, gold);
+    };
     bar(lo, {hi.x, lo.y + width});
     bar({lo.x, hi.y - width}, hi);
     bar(lo, {lo.x + width, hi.y});
@@ -63,7 +67,9 @@ void UiPainter::element(const UiElement& e) {
             Graphic* g = target_graphic(*b);
             if (g && &g->object() == &obj) {
                 tinted = g;
-                tint = !b->interactable ? b->disabled_color : b->pressed ? b->pressed_color : b->normal_color;
+                tint = !b->interactable ? b->disabled_color
+                       : b->pressed     ? b->pressed_color
+                                        : b->normal_color;
             }
             break;
         }
@@ -131,7 +137,8 @@ void UiPainter::driving_controls(const std::vector<ControlZone>& zones) {
                 Vec2 d{std::cos(s), std::sin(s)}, n{-d.y, d.x};
                 Vec2 p0 = z.centre, p1 = z.centre + d * (r * 0.86f);
                 float wdt = r * 0.06f;
-                batch_.quad({p0 - n * wdt, p1 - n * wdt, p1 + n * wdt, p0 + n * wdt}, 0, {0, 0, 1, 1}, edge);
+                batch_.quad({p0 - n * wdt, p1 - n * wdt, p1 + n * wdt, p0 + n * wdt}, 0,
+                            {0, 0, 1, 1}, edge);
             }
             continue;
         }
@@ -145,8 +152,8 @@ void UiPainter::driving_controls(const std::vector<ControlZone>& zones) {
             batch_.quad({b0, tip, tip, b1}, 0, {0, 0, 1, 1}, edge);
         } else {
             Rect box{z.centre.x - r, z.centre.y - r, 2 * r, 2 * r};
-            batch_.text(z.kind == K::Gas ? "GAS" : "BRAKE", box, r * 0.34f, TextAnchor::MiddleCenter,
-                        edge, true);
+            batch_.text(z.kind == K::Gas ? "GAS" : "BRAKE", box, r * 0.34f,
+                        TextAnchor::MiddleCenter, edge, true);
         }
     }
 }
@@ -155,8 +162,9 @@ void UiPainter::gui_commands(int, int h) {
     std::vector<const Gui::Command*> cmds;
     for (const Gui::Command& c : Gui::commands()) cmds.push_back(&c);
     // Lower depth is drawn on top: draw the highest depth first.
-    std::stable_sort(cmds.begin(), cmds.end(),
-                     [](const Gui::Command* a, const Gui::Command* b) { return a->depth > b->depth; });
+    std::stable_sort(cmds.begin(), cmds.end(), [](const Gui::Command* a, const Gui::Command* b) {
+        return a->depth > b->depth;
+    });
     float px = std::max(12.0f, 16.0f * h / 720.0f);
     for (const Gui::Command* c : cmds) {
         switch (c->kind) {
@@ -171,7 +179,8 @@ void UiPainter::gui_commands(int, int h) {
                 if (usable(c->texture)) {
                     batch_.textured(c->rect, batch_.texture(c->texture), c->color);
                 } else {
-                    if (c->texture) warn_missing(c->texture->source.empty() ? "(unnamed)" : c->texture->source);
+                    if (c->texture)
+                        warn_missing(c->texture->source.empty() ? "(unnamed)" : c->texture->source);
                     batch_.rect(c->rect, c->color);
                 }
                 break;
@@ -190,7 +199,8 @@ void UiPainter::ad_overlay(int w, int h) {
     batch_.rect({0, 0, static_cast<float>(w), static_cast<float>(h)}, {0, 0, 0, 0.78f});
     Rect p = AdOverlay::panel_rect(w, h);
     batch_.rect(p, {0.96f, 0.72f, 0.18f, 1});
-    batch_.rect({p.x + 8 * s, p.y + 8 * s, p.width - 16 * s, p.height - 16 * s}, {0.14f, 0.2f, 0.45f, 1});
+    batch_.rect({p.x + 8 * s, p.y + 8 * s, p.width - 16 * s, p.height - 16 * s},
+                {0.14f, 0.2f, 0.45f, 1});
     batch_.text(AdOverlay::title(), {p.x, p.y + p.height * 0.25f, p.width, p.height * 0.3f}, 54 * s,
                 TextAnchor::MiddleCenter, {1, 1, 1, 1}, true);
     batch_.text(AdOverlay::countdown_text(), {p.x, p.y + p.height * 0.6f, p.width, p.height * 0.2f},

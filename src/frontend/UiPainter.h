@@ -14,7 +14,7 @@
 namespace frontend {
 
 class UiPainter {
-public:
+  public:
     explicit UiPainter(UiBatch& batch) : batch_(batch) {}
     void canvases(const UiLayout& layout);
     // A frame around the button the keyboard or gamepad focus is on.
@@ -24,7 +24,7 @@ public:
     void ad_overlay(int w, int h);
     void stats_overlay(const std::vector<std::string>& lines, int w, int h);
 
-private:
+  private:
     void element(const UiElement& e);
     void warn_missing(const std::string& what);
     UiBatch& batch_;

@@ -23,8 +23,9 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, Failure& failure, s
     }
     if (!video) {
         failure = Failure::NoDisplay;
-        error = std::string("no display available (") + SDL_GetError() +
-                "); run with --headless, or set SDL_VIDEODRIVER=offscreen to render without a screen";
+        error =
+            std::string("no display available (") + SDL_GetError() +
+            "); run with --headless, or set SDL_VIDEODRIVER=offscreen to render without a screen";
         return nullptr;
     }
     // Without a display SDL falls back to its off-screen driver by itself: a player would get
@@ -35,8 +36,9 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, Failure& failure, s
         !(asked && SDL_strcasecmp(asked, driver) == 0)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         failure = Failure::NoDisplay;
-        error = "no display available (no window system answered); run with --headless, or set "
-                "SDL_VIDEODRIVER=offscreen to render without a screen";
+        error =
+            "no display available (no window system answered); run with --headless, or set "
+            "SDL_VIDEODRIVER=offscreen to render without a screen";
         return nullptr;
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: the game runs without pads

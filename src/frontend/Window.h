@@ -19,7 +19,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+  public:
     enum class Failure { None, NoDisplay, NoWindow, OldOpenGL };
     // Opens the window; on failure returns null with `failure` set and a one-line `error`.
     static std::unique_ptr<Window> open(const WindowOptions& options, Failure& failure,
@@ -49,7 +49,7 @@ public:
     // Reads the back buffer (what the next swap shows) as RGBA rows from the top.
     void read_pixels(std::vector<uint8_t>& rgba, int& w, int& h) const;
 
-private:
+  private:
     Window() = default;
     void drawable_size(int& w, int& h) const;
     // Sets the window's maximum size to the limits; returns it in the window's units.

@@ -12,13 +12,16 @@ BannerPosition g_banner_position = BannerPosition::Bottom;
 
 // Re-shows the overlay when it is closed too early, so the ad can only be closed once allowed.
 void show_until_closable(std::string title, std::shared_ptr<std::function<void()>> on_close) {
-    AdOverlay::show(AdOverlay::seconds_left(), [title, on_close] {
-        if (AdOverlay::seconds_left() > 0) {
-            show_until_closable(title, on_close);
-            return;
-        }
-        if (*on_close) (*on_close)();
-    }, title);
+    AdOverlay::show(
+        AdOverlay::seconds_left(),
+        [title, on_close] {
+            if (AdOverlay::seconds_left() > 0) {
+                show_until_closable(title, on_close);
+                return;
+            }
+            if (*on_close) (*on_close)();
+        },
+        title);
 }
 }  // namespace
 
@@ -27,7 +30,8 @@ WindowAdPresenter::~WindowAdPresenter() {
     g_banner = false;
 }
 
-void WindowAdPresenter::show_full_screen(Kind kind, float closable_after, std::function<void()> on_close) {
+void WindowAdPresenter::show_full_screen(Kind kind, float closable_after,
+                                         std::function<void()> on_close) {
     const std::string title = kind == Kind::Interstitial ? "Advertisement" : "Rewarded video";
     AdOverlay::show(closable_after, nullptr, title);
     show_until_closable(title, std::make_shared<std::function<void()>>(std::move(on_close)));

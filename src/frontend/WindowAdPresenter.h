@@ -7,7 +7,7 @@
 namespace frontend {
 
 class WindowAdPresenter : public engine::AdPresenter {
-public:
+  public:
     ~WindowAdPresenter() override;
     void show_full_screen(Kind kind, float closable_after, std::function<void()> on_close) override;
     void set_banner(bool visible, BannerPosition position) override;

@@ -8,7 +8,7 @@
 class Loading : public LoadingScreen {
     DECLARE_OPERATIONS(Loading)
 
-public:
+  public:
     static constexpr int kLevels = 45;
     // Target times in seconds, level 1 at index 0.
     static constexpr std::array<int, kLevels> kTargetTimes{

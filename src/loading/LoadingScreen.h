@@ -10,7 +10,7 @@
 class LoadingScreen : public Behaviour {
     DECLARE_OPERATIONS(LoadingScreen)
 
-public:
+  public:
     static constexpr float kDotSeconds = 0.5f;
     static constexpr int kDots = 3;
     static constexpr const char* kLabel = "LOADING";
@@ -21,11 +21,11 @@ public:
     // anew, for as long as the scene lasts.
     Sequence LoadingTextAnim();
 
-protected:
+  protected:
     // Starts the label, waits timeToLoadScene seconds of game time, then loads `next` in the
     // background. Without a scene of that name the program ends, saying so.
     Sequence ShowThenLoad(std::string next);
 
-private:
+  private:
     float timeToLoadScene = 3;
 };

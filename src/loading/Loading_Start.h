@@ -6,6 +6,6 @@
 class Loading_Start : public LoadingScreen {
     DECLARE_OPERATIONS(Loading_Start)
 
-public:
+  public:
     void on_begin() override;
 };

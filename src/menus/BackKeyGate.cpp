@@ -24,12 +24,11 @@ void BackKeyGate::Refresh() {
     auto* canvas = object().get_component<Canvas>();
     UiManager* ui = UiManager::instance.get();
     if (!canvas || !ui) return;
-    Behaviour* others[] = {ui->chooseCarPanel.get(),   ui->settingPanel.get(),
-                           ui->freeCashPanel.get(),    ui->chooseModePanel.get(),
-                           ui->selectLevelPanel.get(), ui->congratsPanel.get(),
-                           ui->needMoreCashPanel.get(), ui->rateUsPanel.get(),
-                           ui->exitPanel.get(),        ui->noInternetPanel.get(),
-                           ui->tryAgainPanel.get(),    ui->watchVideoPanel.get()};
+    Behaviour* others[] = {
+        ui->chooseCarPanel.get(),    ui->settingPanel.get(),     ui->freeCashPanel.get(),
+        ui->chooseModePanel.get(),   ui->selectLevelPanel.get(), ui->congratsPanel.get(),
+        ui->needMoreCashPanel.get(), ui->rateUsPanel.get(),      ui->exitPanel.get(),
+        ui->noInternetPanel.get(),   ui->tryAgainPanel.get(),    ui->watchVideoPanel.get()};
     bool other_open = false;
     for (Behaviour* p : others) other_open |= open(p);
     canvas->enabled = !open(ui->splashPanel.get()) || other_open;

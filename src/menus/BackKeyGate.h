@@ -7,7 +7,7 @@
 
 class BackKeyGate : public Behaviour {
     DECLARE_OPERATIONS(BackKeyGate)
-public:
+  public:
     void on_begin() override { Refresh(); }
     void on_late_update() override { Refresh(); }
     void Refresh();

@@ -10,7 +10,7 @@
 
 class ChooseCarPanel : public Singleton<ChooseCarPanel> {
     DECLARE_OPERATIONS(ChooseCarPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "ChooseCarPanel";
     // How long the garage's video buttons stay non-interactable after a press.
     static constexpr float kVideoButtonsPause = 7.0f;
@@ -19,7 +19,7 @@ public:
     Ref<Text> BuyCash;
     Ref<Text> Cash;
     Ref<Text> NeedCash;
-    Ref<SceneObject> Buy;  // active while the bus shown is not owned
+    Ref<SceneObject> Buy;               // active while the bus shown is not owned
     std::vector<Ref<SceneObject>> Car;  // entry n is bus n
     int CurrentCar = 0;
     std::vector<int> CarCoins;  // the price of each bus
@@ -46,7 +46,7 @@ public:
     // Makes the garage's video buttons interactable again (scheduled by WatchVideoCoins).
     void EnableVideo();
 
-private:
+  private:
     int price_of(int bus) const;
     void show_only(int bus);
 };

@@ -4,7 +4,7 @@
 
 class ChooseModePanel : public Singleton<ChooseModePanel> {
     DECLARE_OPERATIONS(ChooseModePanel)
-public:
+  public:
     static constexpr const char* kTypeName = "ChooseModePanel";
     void Level_ModeClick();
     void Endless_ModeClick();

@@ -8,8 +8,8 @@
 
 class LevelScript : public Behaviour {
     DECLARE_OPERATIONS(LevelScript)
-public:
-    std::vector<Ref<RawImage>> stars;              // first star first
+  public:
+    std::vector<Ref<RawImage>> stars;                   // first star first
     std::vector<std::shared_ptr<Texture>> starTexture;  // entry 1: the filled star
     Ref<RawImage> lockImg;
     Ref<SceneObject> currentLevel;

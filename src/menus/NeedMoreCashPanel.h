@@ -4,7 +4,7 @@
 
 class NeedMoreCashPanel : public Singleton<NeedMoreCashPanel> {
     DECLARE_OPERATIONS(NeedMoreCashPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "NeedMoreCashPanel";
     void WatchVideoNeedCoins();
     void CloseNeedClick();

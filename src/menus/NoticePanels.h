@@ -5,7 +5,7 @@
 
 class RateUsPanel : public Singleton<RateUsPanel> {
     DECLARE_OPERATIONS(RateUsPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "RateUsPanel";
     void RateClick();
     void CloseRateClick();
@@ -16,7 +16,7 @@ public:
 
 class ExitPanel : public Singleton<ExitPanel> {
     DECLARE_OPERATIONS(ExitPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "ExitPanel";
     void Exit_YesClick();
     void Exit_NoClick();
@@ -24,14 +24,14 @@ public:
 
 class NoInternetPanel : public Singleton<NoInternetPanel> {
     DECLARE_OPERATIONS(NoInternetPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "NoInternetPanel";
     void CloseNoInternetClick();
 };
 
 class TryAgainPanel : public Singleton<TryAgainPanel> {
     DECLARE_OPERATIONS(TryAgainPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "TryAgainPanel";
     void CloseTryAgain();
 };

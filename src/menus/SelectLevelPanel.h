@@ -9,11 +9,11 @@
 
 class SelectLevelPanel : public Singleton<SelectLevelPanel> {
     DECLARE_OPERATIONS(SelectLevelPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "SelectLevelPanel";
     std::vector<Ref<LevelScript>> levelScript;  // entry n-1 is level n
     int Level_Anim = 0;                         // the page shown: 0, 1 or 2
-    Ref<Animation> panelAnimation;              // "Level_1", "Level_2", "Level_1Back", "Level_2Back"
+    Ref<Animation> panelAnimation;  // "Level_1", "Level_2", "Level_1Back", "Level_2Back"
 
     void Level_Click(int Level_No);
     void Left_Level();

@@ -10,9 +10,12 @@ namespace {
 // The stored choice and the vehicle package's mode are numbered differently.
 MobileController mode_of(int choice) {
     switch (choice) {
-        case 1: return MobileController::SteeringWheel;
-        case 2: return MobileController::Gyro;
-        default: return MobileController::TouchScreen;
+        case 1:
+            return MobileController::SteeringWheel;
+        case 2:
+            return MobileController::Gyro;
+        default:
+            return MobileController::TouchScreen;
     }
 }
 }  // namespace

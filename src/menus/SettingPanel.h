@@ -9,7 +9,7 @@
 
 class SettingPanel : public Singleton<SettingPanel> {
     DECLARE_OPERATIONS(SettingPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "SettingPanel";
     std::vector<Ref<RawImage>> Sound;
     std::vector<std::shared_ptr<Texture>> Sound_Tex;  // 0: below the chosen level, 1: the others
@@ -24,7 +24,7 @@ public:
     void onClickVolume(int i);
     void CloseSettingClick();
 
-private:
+  private:
     // Shows choice 0, 1 or 2 on the buttons and hands it to the vehicle package.
     void apply(int choice);
 };

@@ -7,7 +7,7 @@
 
 class SplashPanel : public Singleton<SplashPanel> {
     DECLARE_OPERATIONS(SplashPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "SplashPanel";
     Ref<Animation> bg;          // the poster overlay: "Open" shows it, "Close" takes it away
     Ref<RawImage> posterImage;  // the promoted app's poster

@@ -63,8 +63,8 @@ void UiManager::StarLevels() {
     const auto& list = selectLevelPanel->levelScript;
     // "Map_Unlock" is one past the last level once it has been won: the list then shows every
     // level unlocked and keeps the marker on the last one.
-    const int unlocked = std::min<int>(PrefStore::get_int(ProgressKeys::Map_Unlock),
-                                       static_cast<int>(list.size()));
+    const int unlocked =
+        std::min<int>(PrefStore::get_int(ProgressKeys::Map_Unlock), static_cast<int>(list.size()));
     for (int n = 1; n <= unlocked; ++n) {
         LevelScript* level = list[n - 1].get();
         if (!level) continue;

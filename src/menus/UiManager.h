@@ -24,7 +24,7 @@ class WatchVideoPanel;
 
 class UiManager : public Behaviour {
     DECLARE_OPERATIONS(UiManager)
-public:
+  public:
     static Handle<UiManager> instance;
 
     Ref<SplashPanel> splashPanel;
@@ -55,11 +55,11 @@ public:
     void VolumeONOFF();
     void RateUSAlert();
 
-private:
+  private:
     // What the ad manager reaches in this scene (its accessors share the panel fields' names,
     // so it is an object of its own).
     class AdHub : public MenuAdHub {
-    public:
+      public:
         explicit AdHub(UiManager& ui) : ui_(ui) {}
         Behaviour* tryAgainPanel() override;
         bool chooseCarNeed() override;
@@ -73,7 +73,7 @@ private:
         RawImage* posterImage() override;
         Animation* posterAnimation() override;
 
-    private:
+      private:
         UiManager& ui_;
     };
     AdHub hub_{*this};

@@ -5,7 +5,7 @@
 
 class WatchVideoPanel : public Singleton<WatchVideoPanel> {
     DECLARE_OPERATIONS(WatchVideoPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "WatchVideoPanel";
     void WatchVideoToCash();
     void CloseWatchVideo();
@@ -13,7 +13,7 @@ public:
 
 class CongratsPanel : public Singleton<CongratsPanel> {
     DECLARE_OPERATIONS(CongratsPanel)
-public:
+  public:
     static constexpr const char* kTypeName = "CongratsPanel";
     Ref<Text> EarnText;  // the amount earned
     void CloseCongratsClick();

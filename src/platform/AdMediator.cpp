@@ -18,7 +18,7 @@ size_t AdEvents::subscriber_count() const {
 namespace {
 // No SDK: nothing loads, nothing is ever ready, no event is sent.
 class InertMediator : public AdMediator {
-public:
+  public:
     void set_client_side_callbacks(bool) override {}
     std::string advertiser_id() override { return ""; }
     void validate_integration() override {}

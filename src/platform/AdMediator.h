@@ -23,10 +23,12 @@ enum class BannerPosition { Top, Bottom };
 
 // Unsubscribes when destroyed or reset; movable, not copyable.
 class AdSubscription {
-public:
+  public:
     AdSubscription() = default;
     explicit AdSubscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-    AdSubscription(AdSubscription&& o) noexcept : cancel_(std::move(o.cancel_)) { o.cancel_ = nullptr; }
+    AdSubscription(AdSubscription&& o) noexcept : cancel_(std::move(o.cancel_)) {
+        o.cancel_ = nullptr;
+    }
     AdSubscription& operator=(AdSubscription&& o) noexcept {
         if (this != &o) {
             reset();
@@ -46,7 +48,7 @@ public:
         }
     }
 
-private:
+  private:
     std::function<void()> cancel_;
 };
 
@@ -54,7 +56,7 @@ private:
 // event is being emitted: removed handlers are not called, added ones first run next time.
 template <class... Args>
 class AdEvent {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
     AdEvent() : handlers_(std::make_shared<Map>()) {}
     AdEvent(const AdEvent&) = delete;
@@ -80,7 +82,7 @@ public:
     }
     size_t subscriber_count() const { return handlers_->size(); }
 
-private:
+  private:
     using Map = std::map<uint64_t, std::shared_ptr<Handler>>;
     std::shared_ptr<Map> handlers_;
     uint64_t next_id_ = 1;
@@ -117,7 +119,7 @@ struct AdEvents {
 
 // The SDK's agent. Every call is made on the main thread.
 class AdMediator {
-public:
+  public:
     virtual ~AdMediator() = default;
     AdEvents& events() { return events_; }
 
@@ -140,7 +142,7 @@ public:
     virtual bool is_rewarded_video_available() = 0;
     virtual void show_rewarded_video() = 0;
 
-private:
+  private:
     AdEvents events_;
 };
 

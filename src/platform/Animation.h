@@ -30,7 +30,7 @@ struct AnimationClip {
 };
 
 class Animation : public Component {
-public:
+  public:
     bool play_automatically = true;  // play the default clip when the object is first active
     std::string default_clip;
 
@@ -60,7 +60,7 @@ public:
     void on_attach() override;
     bool auto_started = false;
 
-private:
+  private:
     std::map<std::string, AnimationClip> clips_;
     std::string current_;
     float time_ = 0;

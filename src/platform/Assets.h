@@ -16,7 +16,7 @@ struct Texture;
 // Field values of one behaviour as a data file gives them. A getter returns the fallback when
 // the field is absent; a field of the wrong type is recorded as an error that fails the load.
 class FieldReader {
-public:
+  public:
     virtual ~FieldReader() = default;
     virtual bool has(const std::string& name) const = 0;
     virtual float get_float(const std::string& name, float fallback) const = 0;
@@ -34,7 +34,8 @@ public:
     virtual std::shared_ptr<Texture> get_texture(const std::string& /*name*/) const { return {}; }
     virtual std::vector<Color> get_color_list(const std::string& /*name*/) const { return {}; }
     // A list of image files: ["Textures/slot_full.png", "Textures/slot_empty.png"].
-    virtual std::vector<std::shared_ptr<Texture>> get_texture_list(const std::string& /*name*/) const {
+    virtual std::vector<std::shared_ptr<Texture>> get_texture_list(
+        const std::string& /*name*/) const {
         return {};
     }
 
@@ -71,7 +72,7 @@ public:
         return {};
     }
 
-private:
+  private:
     template <class T>
     static Picker pick() {
         if constexpr (std::is_same_v<T, SceneObject>)
@@ -90,7 +91,7 @@ private:
         return r;
     }
 
-public:
+  public:
     // Reports a value that has the right type but makes no sense (a negative size, ...).
     virtual void reject(const std::string& name, const std::string& why) const = 0;
 };
@@ -101,9 +102,9 @@ using Factory = std::function<Behaviour&(SceneObject&, const FieldReader&)>;
 // A class registered in two steps: every behaviour of a copy is attached first, then the fields
 // of each are read, so a field may refer to a behaviour anywhere in the file.
 struct Entry {
-    std::function<Behaviour&(SceneObject&)> create;                // two-step classes
-    std::function<void(Behaviour&, const FieldReader&)> read;      // two-step classes
-    Factory factory;                                               // one-step classes
+    std::function<Behaviour&(SceneObject&)> create;            // two-step classes
+    std::function<void(Behaviour&, const FieldReader&)> read;  // two-step classes
+    Factory factory;                                           // one-step classes
 };
 void add(const std::string& class_name, Factory factory);
 void add_entry(const std::string& class_name, Entry entry);
@@ -120,22 +121,20 @@ void add_class(const std::string& class_name,
                std::function<void(T&, const FieldReader&)> read = {}) {
     Entry e;
     e.create = [](SceneObject& o) -> Behaviour& { return o.add_component<T>(); };
-    if (read)
-        e.read = [read](Behaviour& b, const FieldReader& f) { read(static_cast<T&>(b), f); };
+    if (read) e.read = [read](Behaviour& b, const FieldReader& f) { read(static_cast<T&>(b), f); };
     add_entry(class_name, std::move(e));
 }
 // Registers a class whose fields need no values: `add<T>("Name")`.
 template <class T>
 void add_plain(const std::string& class_name) {
-    add(class_name, [](SceneObject& o, const FieldReader&) -> Behaviour& {
-        return o.add_component<T>();
-    });
+    add(class_name,
+        [](SceneObject& o, const FieldReader&) -> Behaviour& { return o.add_component<T>(); });
 }
 }  // namespace BehaviourRegistry
 
 // Loads templates and creates copies; engine/assets provides it.
 class AssetProvider {
-public:
+  public:
     virtual ~AssetProvider() = default;
     // A copy of the template in the current scene at the template's stored pose, with the
     // creation steps of its behaviours run at once; null (error logged) when it cannot load.

@@ -12,7 +12,7 @@ struct AudioClip {
 };
 
 class AudioSource : public Component {
-public:
+  public:
     std::shared_ptr<AudioClip> clip;
     bool loop = false;
     float volume = 1.0f;
@@ -30,7 +30,7 @@ public:
     uint64_t play_count() const { return play_count_; }  // bumped by every play()
     void on_attach() override;
 
-private:
+  private:
     bool playing_ = false;
     float time_ = 0;
     uint64_t play_count_ = 0;
@@ -47,7 +47,7 @@ void set_paused(bool p);
 
 // A sound back end: the frame loop calls update() once per frame with the real frame time.
 class AudioOutput {
-public:
+  public:
     virtual ~AudioOutput() = default;
     virtual void update(float real_dt) = 0;
 };

@@ -19,13 +19,15 @@ struct Contact {
     std::string other_tag;      // tag of the other collider's object
     SceneObject* other_object = nullptr;
     RigidBody* other_body = nullptr;  // the other side's rigid body, if any
-    Transform* other_transform() const { return other_object ? &other_object->transform() : nullptr; }
+    Transform* other_transform() const {
+        return other_object ? &other_object->transform() : nullptr;
+    }
     // The object hit: that of the other rigid body if it has one, else the collider's own.
     SceneObject* hit_object() const;
 };
 
 class Behaviour : public Component {
-public:
+  public:
     static constexpr uint32_t kComponentKind = kKindBehaviour;
     using KindOwner = Behaviour;
     Behaviour() { add_kind(kComponentKind); }
@@ -36,9 +38,9 @@ public:
     bool is_active_and_enabled() const;
 
     // --- Hooks (all optional) ---
-    virtual void on_create() {}   // creation step
-    virtual void on_begin() {}    // scene begin, before the first frame
-    virtual void on_update() {}   // every frame
+    virtual void on_create() {}  // creation step
+    virtual void on_begin() {}   // scene begin, before the first frame
+    virtual void on_update() {}  // every frame
     virtual void on_physics_step() {}
     virtual void on_late_update() {}  // after every frame
     virtual void on_gui() {}          // immediate-mode GUI pass
@@ -62,7 +64,9 @@ public:
     // Starts the sequence the class declares under `name` (with its argument, if it takes one);
     // a warning naming the class when there is none.
     void start_sequence(const std::string& name, OpArg arg = {});
-    void start_sequence(const char* name, OpArg arg = {}) { start_sequence(std::string(name), std::move(arg)); }
+    void start_sequence(const char* name, OpArg arg = {}) {
+        start_sequence(std::string(name), std::move(arg));
+    }
     // Stops every sequence of that name on this behaviour, also the calling one.
     void stop_sequence(const std::string& name);
     void stop_all_sequences();
@@ -79,7 +83,7 @@ public:
     bool has_begun() const { return begun_; }
     bool has_been_created() const { return created_; }
 
-private:
+  private:
     friend class WorldAccess;
     bool enabled_ = true;
     bool created_ = false;

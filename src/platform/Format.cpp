@@ -175,9 +175,12 @@ std::string number(double value, std::string_view pattern, const NumberLocale& l
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     Pattern p = parse(pattern);
     switch (p.kind) {
-        case Pattern::Integer: return format_integer(value, p, locale);
-        case Pattern::Fixed: return format_fixed(value, p, locale);
-        case Pattern::Unsupported: break;
+        case Pattern::Integer:
+            return format_integer(value, p, locale);
+        case Pattern::Fixed:
+            return format_fixed(value, p, locale);
+        case Pattern::Unsupported:
+            break;
     }
     warn_unsupported_once(pattern);
     return format_integer(value, Pattern{Pattern::Integer, false, 1, 0}, locale);

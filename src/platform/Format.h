@@ -40,7 +40,7 @@ std::string number(double value, std::string_view pattern, const NumberLocale& l
 
 // A span of time held in whole milliseconds.
 class TimeSpan {
-public:
+  public:
     constexpr TimeSpan() = default;
     // Rounds to the nearest millisecond (halves away from zero); NaN gives zero and values beyond
     // ±9e18 ms are clamped there.
@@ -59,7 +59,7 @@ public:
     constexpr bool operator==(const TimeSpan&) const = default;
     constexpr auto operator<=>(const TimeSpan&) const = default;
 
-private:
+  private:
     constexpr explicit TimeSpan(int64_t ms) : ms_(ms) {}
     int64_t ms_ = 0;
 };

@@ -4,7 +4,7 @@
 
 namespace {
 class DetachedHost : public HostOs {
-public:
+  public:
     bool open_url(const std::string& url) override {
         Log::warning("no link opener is installed; not opening " + url);
         return false;
@@ -14,7 +14,7 @@ public:
     bool quit_requested() const override { return quit_; }
     std::vector<std::string> installed_packages() override { return {}; }
 
-private:
+  private:
     bool quit_ = false;
 };
 HostOs* g_host = nullptr;

@@ -7,7 +7,7 @@
 enum class NetworkReachability { NotReachable, ViaCarrierData, ViaLocalAreaNetwork };
 
 class HostOs {
-public:
+  public:
     virtual ~HostOs() = default;
     // Hands an http or https address to the desktop's opener; anything else is logged and not
     // opened. Returns whether the address was handed over.

@@ -1,15 +1,20 @@
 #include "platform/Http.h"
-#include "platform/Utf8.h"
 
 #include <cctype>
 
+#include "platform/Utf8.h"
+
 namespace {
 class OfflineClient : public HttpClient {
-public:
-    std::shared_ptr<WebRequest> get_text(const std::string& url, size_t) override { return fail(url); }
-    std::shared_ptr<WebRequest> get_image(const std::string& url, size_t) override { return fail(url); }
+  public:
+    std::shared_ptr<WebRequest> get_text(const std::string& url, size_t) override {
+        return fail(url);
+    }
+    std::shared_ptr<WebRequest> get_image(const std::string& url, size_t) override {
+        return fail(url);
+    }
 
-private:
+  private:
     static std::shared_ptr<WebRequest> fail(const std::string& url) {
         auto r = std::make_shared<WebRequest>();
         r->url = url;

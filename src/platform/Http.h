@@ -14,15 +14,15 @@ struct WebRequest {
     // The transfer failed: no connection, a timeout, a refused address, a body past its cap or
     // a body that is not of the kind asked for.
     bool network_error = false;
-    bool http_error = false;  // the server answered with a status other than 2xx
-    long status = 0;          // HTTP status, 0 when none arrived
-    std::string error;        // empty exactly when the request succeeded
-    std::string text;         // get_text: the body
+    bool http_error = false;           // the server answered with a status other than 2xx
+    long status = 0;                   // HTTP status, 0 when none arrived
+    std::string error;                 // empty exactly when the request succeeded
+    std::string text;                  // get_text: the body
     std::shared_ptr<Texture> texture;  // get_image: the decoded body
 };
 
 class HttpClient {
-public:
+  public:
     virtual ~HttpClient() = default;
     // The body as text: refused when it holds bytes that are not text (NUL or control bytes
     // other than tab, line feed and carriage return, or malformed UTF-8).

@@ -16,8 +16,25 @@ struct Touch {
 };
 
 enum class Key {
-    W, A, S, D, R, P, Up, Down, Left, Right, Space, Escape, Return, LeftShift, C, F3, F11,
-    Tab, Count
+    W,
+    A,
+    S,
+    D,
+    R,
+    P,
+    Up,
+    Down,
+    Left,
+    Right,
+    Space,
+    Escape,
+    Return,
+    LeftShift,
+    C,
+    F3,
+    F11,
+    Tab,
+    Count
 };
 
 struct InputState {
@@ -55,7 +72,7 @@ void set_state(const InputState& s);
 
 // Fills the input state at the start of each frame.
 class InputSource {
-public:
+  public:
     virtual ~InputSource() = default;
     virtual void poll(InputState& state) = 0;
 };

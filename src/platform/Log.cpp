@@ -9,9 +9,12 @@ LogCapture* g_capture = nullptr;
 LogLevel g_min_level = LogLevel::Info;
 const char* level_name(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }

@@ -22,7 +22,7 @@ void set_min_level(LogLevel level);
 
 // While alive, every log line is collected here (and not printed). Captures nest.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -32,7 +32,7 @@ public:
     size_t count(LogLevel level) const;
     void clear() { lines_.clear(); }
 
-private:
+  private:
     friend void Log::write(LogLevel, const std::string&);
     std::vector<LogLine> lines_;
     LogCapture* previous_;

@@ -42,7 +42,9 @@ struct Vec3 {
         return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     }
     static constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
-    static Vec3 lerp_clamped(Vec3 a, Vec3 b, float t) { return lerp(a, b, std::clamp(t, 0.0f, 1.0f)); }
+    static Vec3 lerp_clamped(Vec3 a, Vec3 b, float t) {
+        return lerp(a, b, std::clamp(t, 0.0f, 1.0f));
+    }
     static float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
     // Angle in degrees between two directions, 0 to 180.
     static float angle(Vec3 a, Vec3 b);

@@ -40,7 +40,7 @@ const char* describe(ArgKind kind);
 bool fit_argument(OpArg& arg, ArgKind want);
 
 class OperationTable {
-public:
+  public:
     struct Operation {
         ArgKind arg = ArgKind::None;
         std::function<void(Behaviour&, const OpArg&)> call;
@@ -67,7 +67,7 @@ public:
     // The table of a class that declares nothing.
     static const OperationTable& empty();
 
-private:
+  private:
     std::string class_name_;
     std::map<std::string, Operation> operations_;
     std::map<std::string, SequenceMaker> sequences_;
@@ -77,9 +77,12 @@ namespace op_detail {
 template <class A>
 constexpr ArgKind kind_for() {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_same_v<D, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<D, float>) return ArgKind::Float;
+    if constexpr (std::is_same_v<D, bool>)
+        return ArgKind::Bool;
+    else if constexpr (std::is_same_v<D, int>)
+        return ArgKind::Int;
+    else if constexpr (std::is_same_v<D, float>)
+        return ArgKind::Float;
     else {
         static_assert(std::is_same_v<D, std::string>, "arguments are bool, int, float or string");
         return ArgKind::String;
@@ -91,20 +94,20 @@ constexpr ArgKind kind_for() {
 // given too (`&Panel::Close`).
 template <class T>
 class OperationsOf {
-public:
+  public:
     explicit OperationsOf(OperationTable& table) : table_(table) {}
 
     template <class B>
-        requires std::is_base_of_v<B, T>
-    OperationsOf& operation(const std::string& name, void (B::*fn)()) {
+    requires std::is_base_of_v<B, T> OperationsOf& operation(const std::string& name,
+                                                             void (B::*fn)()) {
         table_.add_operation(name, {ArgKind::None, [fn](Behaviour& b, const OpArg&) {
                                         (static_cast<T&>(b).*fn)();
                                     }});
         return *this;
     }
     template <class B, class A>
-        requires std::is_base_of_v<B, T>
-    OperationsOf& operation(const std::string& name, void (B::*fn)(A)) {
+    requires std::is_base_of_v<B, T> OperationsOf& operation(const std::string& name,
+                                                             void (B::*fn)(A)) {
         using D = std::remove_cvref_t<A>;
         table_.add_operation(name, {op_detail::kind_for<A>(), [fn](Behaviour& b, const OpArg& a) {
                                         (static_cast<T&>(b).*fn)(std::get<D>(a));
@@ -112,16 +115,16 @@ public:
         return *this;
     }
     template <class B>
-        requires std::is_base_of_v<B, T>
-    OperationsOf& sequence(const std::string& name, Sequence (B::*fn)()) {
+    requires std::is_base_of_v<B, T> OperationsOf& sequence(const std::string& name,
+                                                            Sequence (B::*fn)()) {
         table_.add_sequence(name, {ArgKind::None, [fn](Behaviour& b, const OpArg&) {
                                        return (static_cast<T&>(b).*fn)();
                                    }});
         return *this;
     }
     template <class B, class A>
-        requires std::is_base_of_v<B, T>
-    OperationsOf& sequence(const std::string& name, Sequence (B::*fn)(A)) {
+    requires std::is_base_of_v<B, T> OperationsOf& sequence(const std::string& name,
+                                                            Sequence (B::*fn)(A)) {
         using D = std::remove_cvref_t<A>;
         table_.add_sequence(name, {op_detail::kind_for<A>(), [fn](Behaviour& b, const OpArg& a) {
                                        return (static_cast<T&>(b).*fn)(std::get<D>(a));
@@ -130,13 +133,12 @@ public:
     }
     // Takes over every operation and sequence a base class declared.
     template <class Base>
-        requires std::is_base_of_v<Base, T>
-    OperationsOf& inherit() {
+    requires std::is_base_of_v<Base, T> OperationsOf& inherit() {
         table_.add_all(Base::operation_table_of_class());
         return *this;
     }
 
-private:
+  private:
     OperationTable& table_;
 };
 
@@ -153,13 +155,13 @@ const OperationTable& OperationTable::of(const char* class_name) {
 
 // Declares, inside the class body, the class's operation table and its class name. The class
 // defines `static void declare_operations(OperationsOf<Class>& ops)`.
-#define DECLARE_OPERATIONS(Class)                                                        \
-public:                                                                                  \
-    static void declare_operations(OperationsOf<Class>& ops);                            \
-    static const OperationTable& operation_table_of_class() {                            \
-        return OperationTable::of<Class>(#Class);                                        \
-    }                                                                                    \
+#define DECLARE_OPERATIONS(Class)                                                            \
+  public:                                                                                    \
+    static void declare_operations(OperationsOf<Class>& ops);                                \
+    static const OperationTable& operation_table_of_class() {                                \
+        return OperationTable::of<Class>(#Class);                                            \
+    }                                                                                        \
     const OperationTable& operations() const override { return operation_table_of_class(); } \
-    std::string type_name() const override { return #Class; }                            \
-                                                                                         \
-private:
+    std::string type_name() const override { return #Class; }                                \
+                                                                                             \
+  private:

@@ -10,17 +10,17 @@
 enum class ColliderShape { Box, Sphere, Capsule };
 
 class Collider : public Component {
-public:
+  public:
     static constexpr uint32_t kComponentKind = kKindCollider;
     using KindOwner = Collider;
     Collider() { add_kind(kComponentKind); }
 
     ColliderShape shape = ColliderShape::Box;
-    Vec3 center{};              // offset from the object's origin, local
-    Vec3 size{1, 1, 1};         // box: full extents, local (scaled by the transform)
-    float radius = 0.5f;        // sphere and capsule
-    float height = 2.0f;        // capsule: full height including the caps
-    int direction = 1;          // capsule axis: 0 x, 1 y, 2 z
+    Vec3 center{};        // offset from the object's origin, local
+    Vec3 size{1, 1, 1};   // box: full extents, local (scaled by the transform)
+    float radius = 0.5f;  // sphere and capsule
+    float height = 2.0f;  // capsule: full height including the caps
+    int direction = 1;    // capsule axis: 0 x, 1 y, 2 z
     bool is_trigger = false;
     float friction = 0.8f;
 
@@ -31,12 +31,12 @@ public:
     // The rigid body this collider belongs to: on its own object or the nearest ancestor.
     class RigidBody* attached_body() const;
 
-private:
+  private:
     bool enabled_ = true;
 };
 
 class RigidBody : public Component {
-public:
+  public:
     static constexpr uint32_t kComponentKind = kKindRigidBody;
     using KindOwner = RigidBody;
     RigidBody() { add_kind(kComponentKind); }
@@ -101,7 +101,7 @@ public:
     }
     uint64_t config_version() const { return config_version_; }
 
-private:
+  private:
     Vec3 velocity_{}, angular_velocity_{};
     Vec3 pending_force_{}, pending_impulse_{};
     bool velocity_dirty_ = false;
@@ -121,7 +121,7 @@ struct WheelHit {
 // A wheel of a vehicle. Its state is written by the vehicle every physics step from the result
 // of the suspension ray cast (never from a wheel update done for drawing).
 class WheelCollider : public Component {
-public:
+  public:
     static constexpr uint32_t kComponentKind = kKindWheelCollider;
     using KindOwner = WheelCollider;
     WheelCollider() { add_kind(kComponentKind); }
@@ -151,7 +151,7 @@ public:
         rpm_ = rpm;
     }
 
-private:
+  private:
     bool grounded_ = false;
     WheelHit hit_;
     Vec3 wheel_position_{};

@@ -20,7 +20,7 @@
 // Where the values live. Reads are served from memory by PrefStore; a back end only loads
 // everything once and persists batches of changes.
 class StoreBackend {
-public:
+  public:
     struct Entry {
         std::string key;
         bool is_float = false;

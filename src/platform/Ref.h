@@ -12,7 +12,7 @@
 #include <typeinfo>
 
 class MissingReference : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,7 +24,7 @@ std::string readable_type(const std::type_info& t);
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     explicit Ref(std::weak_ptr<T> p) : p_(std::move(p)) {}
@@ -34,8 +34,7 @@ public:
         if (auto owner = target->weak_from_this().lock()) p_ = std::shared_ptr<T>(owner, target);
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : p_(o.weak()), path_(o.path()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : p_(o.weak()), path_(o.path()) {}
 
     // The target, or null once it is destroyed.
     T* get() const {
@@ -56,7 +55,7 @@ public:
     const std::string& path() const { return path_; }
     void set_path(std::string path) { path_ = std::move(path); }
 
-private:
+  private:
     T& checked() const {
         if (T* p = get()) return *p;
         ref_detail::throw_missing(typeid(T), path_);

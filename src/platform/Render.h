@@ -7,7 +7,7 @@
 
 // Shared by every renderer that uses it: changing its colour changes them all.
 class Material {
-public:
+  public:
     explicit Material(std::string name = "", Color color = {}) : name(std::move(name)) {
         set_color("_Color", color);
     }
@@ -22,7 +22,7 @@ public:
             color_ = c;
     }
 
-private:
+  private:
     Color color_{};
     Color emission_{0, 0, 0, 0};
 };
@@ -30,7 +30,7 @@ private:
 enum class RenderShapeKind { Box, Cylinder, Sphere };
 
 class MeshRenderer : public Component {
-public:
+  public:
     RenderShapeKind shape = RenderShapeKind::Box;
     Vec3 size{1, 1, 1};  // box: extents; cylinder: diameter x, height y; sphere: diameter x
     Vec3 offset{};       // local offset of the shape's centre
@@ -40,7 +40,7 @@ public:
 };
 
 class Camera : public Component {
-public:
+  public:
     float field_of_view = 60.0f;  // vertical, degrees
     float near_clip = 0.3f;
     float far_clip = 1500.0f;
@@ -52,7 +52,7 @@ public:
 };
 
 class DirectionalLight : public Component {
-public:
+  public:
     Color color{1, 0.97f, 0.9f, 1};
     float intensity = 1.0f;
     // The light shines along the object's forward direction.
@@ -60,15 +60,15 @@ public:
 
 // A burst or stream of small glowing particles (fireworks, hazards); drawn by the renderer.
 class ParticleEffect : public Component {
-public:
-  // Particles of one effect alive at once, whatever its rate: emission, continuous or a
-  // burst, stops at this many until some die.
-  static constexpr int kMaxAlive = 4000;
-  Color color{1, 0.6f, 0.1f, 1};
-  float rate = 40;  // particles per second while emitting
-  float speed = 4;
-  float lifetime = 1.2f;
-  float size = 0.25f;
-  bool emitting = true;
-  bool one_shot = false;  // a single burst of `rate` particles (at most kMaxAlive)
+  public:
+    // Particles of one effect alive at once, whatever its rate: emission, continuous or a
+    // burst, stops at this many until some die.
+    static constexpr int kMaxAlive = 4000;
+    Color color{1, 0.6f, 0.1f, 1};
+    float rate = 40;  // particles per second while emitting
+    float speed = 4;
+    float lifetime = 1.2f;
+    float size = 0.25f;
+    bool emitting = true;
+    bool one_shot = false;  // a single burst of `rate` particles (at most kMaxAlive)
 };

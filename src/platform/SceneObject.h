@@ -29,7 +29,7 @@ constexpr int kComponentKindCount = 5;
 
 // Base of everything attached to a scene object (behaviours, colliders, renderers, ...).
 class Component : public std::enable_shared_from_this<Component> {
-public:
+  public:
     virtual ~Component() = default;
     SceneObject& object() const { return *object_; }
     Transform& transform() const;
@@ -51,11 +51,11 @@ public:
     // The ComponentKind bits of the engine base classes this component derives from.
     uint32_t kinds() const { return kinds_; }
 
-protected:
+  protected:
     // Called by the constructor of each engine base class listed in ComponentKind.
     void add_kind(uint32_t k) { kinds_ |= k; }
 
-private:
+  private:
     friend class SceneObject;
     friend class WorldAccess;
     void report_wrong_handle_type(const std::string& wanted) const;
@@ -70,7 +70,8 @@ template <class T>
 concept KindedComponent = requires {
     { T::kComponentKind } -> std::convertible_to<uint32_t>;
     typename T::KindOwner;
-} && std::is_same_v<typename T::KindOwner, T>;
+}
+&&std::is_same_v<typename T::KindOwner, T>;
 
 // `c` as a T, or null: by its kind bits for the engine base classes, else by dynamic_cast.
 template <class T>
@@ -82,7 +83,7 @@ T* component_cast(Component* c) {
 }
 
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject& owner);
     SceneObject& object() const { return owner_; }
 
@@ -151,7 +152,7 @@ public:
     }
     static uint64_t watched_pose_epoch() { return watched_epoch_; }
 
-private:
+  private:
     friend class SceneObject;
     friend class WorldAccess;
     // A local value or the parent changed: a new stamp here and in every descendant.
@@ -179,7 +180,7 @@ private:
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
-public:
+  public:
     // Creates an object in the current scene (root object unless a parent is given).
     static Handle<SceneObject> create(const std::string& name, Transform* parent = nullptr);
     // Finds an active object by name, or by a "/"-joined path from a root object. An object
@@ -274,7 +275,7 @@ public:
     // attached and is still found (audio listeners moved between objects use it).
     void remove_component(Component* c);
 
-private:
+  private:
     friend class Transform;
     friend class WorldAccess;
     explicit SceneObject(std::string name);
@@ -296,7 +297,7 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
     bool active_in_hierarchy_ = true;  // next to the transform: the physics step reads both
     Transform transform_{*this};
-    void* world_ = nullptr;  // the owning world (engine side)
+    void* world_ = nullptr;      // the owning world (engine side)
     uint64_t creation_seq_ = 0;  // the world's count of objects created, at this one's creation
 };
 

@@ -11,7 +11,8 @@ void set_reader(Reader r) { reader() = std::move(r); }
 std::shared_ptr<Texture> read_screen() {
     if (reader())
         if (auto t = reader()()) return t;
-    auto t = Texture::solid({0, 0, 0, 1}, std::max(1, Screen::width()), std::max(1, Screen::height()));
+    auto t =
+        Texture::solid({0, 0, 0, 1}, std::max(1, Screen::width()), std::max(1, Screen::height()));
     t->source = "screen";
     return t;
 }

@@ -20,7 +20,7 @@ struct WaitState {
 };
 
 class Sequence {
-public:
+  public:
     struct promise_type {
         WaitState wait;
         Sequence get_return_object() {
@@ -56,7 +56,7 @@ public:
     }
     bool valid() const { return static_cast<bool>(h_); }
 
-private:
+  private:
     handle_type h_;
 };
 

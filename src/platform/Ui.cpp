@@ -14,7 +14,9 @@ std::shared_ptr<Texture> Texture::solid(Color c, int w, int h) {
     t->width = w;
     t->height = h;
     t->source = "solid colour";
-    auto b = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto b = [](float v) {
+        return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    };
     t->rgba.resize(static_cast<size_t>(w) * h * 4);
     for (size_t i = 0; i < t->rgba.size(); i += 4) {
         t->rgba[i] = b(c.r);
@@ -132,8 +134,7 @@ bool Button::on_click(Behaviour& owner, const std::string& operation, OpArg arg)
 }
 
 void Button::add_listener(Component& owner, std::function<void()> handler) {
-    bind(&owner, owner.type_name() + " listener",
-         [h = std::move(handler)](Component&) { h(); });
+    bind(&owner, owner.type_name() + " listener", [h = std::move(handler)](Component&) { h(); });
 }
 
 std::vector<std::string> Button::binding_names() const {
@@ -192,7 +193,7 @@ const GlobalReset reset_size([] {
     g_w = 1280;
     g_h = 720;
 });
-}
+}  // namespace
 int width() { return g_w; }
 int height() { return g_h; }
 void set_size(int w, int h) {

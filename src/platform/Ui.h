@@ -15,7 +15,7 @@
 // a read by the game), so a picture that is never shown or read is never drawn. Read like a
 // byte vector.
 class PixelBytes {
-public:
+  public:
     using Generator = std::function<void(std::vector<uint8_t>& out)>;
     using value_type = uint8_t;
     using iterator = std::vector<uint8_t>::iterator;
@@ -61,10 +61,14 @@ public:
         make_ = nullptr;
         bytes_.assign(first, last);
     }
-    friend bool operator==(const PixelBytes& a, const PixelBytes& b) { return a.bytes() == b.bytes(); }
-    friend bool operator==(const PixelBytes& a, const std::vector<uint8_t>& b) { return a.bytes() == b; }
+    friend bool operator==(const PixelBytes& a, const PixelBytes& b) {
+        return a.bytes() == b.bytes();
+    }
+    friend bool operator==(const PixelBytes& a, const std::vector<uint8_t>& b) {
+        return a.bytes() == b;
+    }
 
-private:
+  private:
     void ready() const {
         if (!make_) return;
         Generator make = std::move(make_);
@@ -79,7 +83,7 @@ private:
 struct Texture {
     int width = 0, height = 0;
     PixelBytes rgba;
-    std::string source;  // file path or address, for diagnostics
+    std::string source;    // file path or address, for diagnostics
     uint64_t version = 0;  // bumped when the pixels change (the front end re-uploads)
     static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;  // of an image file
     static std::shared_ptr<Texture> solid(Color c, int w = 4, int h = 4);
@@ -96,17 +100,17 @@ struct Texture {
 // A sprite: a region of a texture with a pivot.
 struct Sprite {
     std::shared_ptr<Texture> texture;
-    Rect region;         // in texture pixels
+    Rect region;  // in texture pixels
     Vec2 pivot{0.5f, 0.5f};
 };
 
 // Layout of a UI element inside its parent's rectangle (anchors 0..1 of the parent's size).
 class RectTransform : public Component {
-public:
+  public:
     Vec2 anchor_min{0.5f, 0.5f};
     Vec2 anchor_max{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 anchored_position{};  // pivot offset from the anchor reference point, canvas units
+    Vec2 anchored_position{};   // pivot offset from the anchor reference point, canvas units
     Vec2 size_delta{100, 100};  // size beyond the anchors' span, canvas units
     // The rectangle in the parent's space (x, y of the lower-left corner, y up).
     Rect rect_in(const Rect& parent) const;
@@ -115,7 +119,7 @@ public:
 };
 
 class Canvas : public Component {
-public:
+  public:
     static constexpr uint32_t kComponentKind = kKindCanvas;
     using KindOwner = Canvas;
     Canvas() { add_kind(kComponentKind); }
@@ -126,18 +130,27 @@ public:
     bool enabled = true;
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                        LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 class Graphic : public Component {
-public:
+  public:
     Color color{1, 1, 1, 1};
     bool enabled = true;
     bool raycast_target = true;
 };
 
 class Text : public Graphic {
-public:
+  public:
     std::string text;
     int font_size = 28;
     TextAnchor alignment = TextAnchor::MiddleCenter;
@@ -145,14 +158,14 @@ public:
 };
 
 class Image : public Graphic {
-public:
+  public:
     std::shared_ptr<Sprite> sprite;
     enum class Type { Simple, Filled } type = Type::Simple;
     float fill_amount = 1.0f;  // Filled: share shown, left to right
 };
 
 class RawImage : public Graphic {
-public:
+  public:
     std::shared_ptr<Texture> texture;
 };
 
@@ -163,7 +176,7 @@ public:
 //     level->on_click(this, &LevelPanel::PlayLevel, 3);
 //     button->on_click(*panel, "RetryClick");  // by name, as scene files bind
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     Color normal_color{1, 1, 1, 1};
     Color pressed_color{0.78f, 0.78f, 0.78f, 1};
@@ -171,18 +184,16 @@ public:
     bool pressed = false;  // held down by a pointer (set by the front end)
 
     template <class T, class B>
-        requires std::is_base_of_v<B, T> && std::is_base_of_v<Component, T>
+    requires std::is_base_of_v<B, T> && std::is_base_of_v<Component, T>
     void on_click(T* owner, void (B::*fn)()) {
-        bind(owner, "", [fn](Component& o) {
-            (static_cast<T&>(o).*fn)();
-        });
+        bind(owner, "", [fn](Component& o) { (static_cast<T&>(o).*fn)(); });
     }
     template <class T, class B, class A, class V>
-        requires std::is_base_of_v<B, T> && std::is_base_of_v<Component, T>
+    requires std::is_base_of_v<B, T> && std::is_base_of_v<Component, T>
     void on_click(T* owner, void (B::*fn)(A), V arg) {
         bind(owner, "", [fn, a = std::remove_cvref_t<A>(std::move(arg))](Component& o) {
-                 (static_cast<T&>(o).*fn)(a);
-             });
+            (static_cast<T&>(o).*fn)(a);
+        });
     }
     // Binds the operation `operation` of the owner's class; false (and nothing bound) when the
     // class has no such operation or the argument does not suit it.
@@ -199,7 +210,7 @@ public:
     // active; returns whether it ran.
     bool click();
 
-private:
+  private:
     struct Binding {
         Ref<Component> owner;
         std::string name;  // "<Class>.<Operation>", or "<Class> click handler"

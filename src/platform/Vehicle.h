@@ -16,7 +16,7 @@ class VehicleSim;
 // Consulted by the package every frame once installed; the play scene provides it. Without one
 // installed (a driving sandbox) the package drives freely.
 class VehicleRunState {
-public:
+  public:
     virtual ~VehicleRunState() = default;
     virtual bool manager_present() const = 0;  // a play-scene manager exists
     virtual bool run_over() const = 0;         // no run is in progress
@@ -28,7 +28,7 @@ namespace VehiclePackage {
 void set_run_state(std::weak_ptr<VehicleRunState> state);
 // A scene component that is its own run state (the play-scene manager passes `this`).
 template <class T>
-    requires std::is_base_of_v<Component, T> && std::is_base_of_v<VehicleRunState, T>
+requires std::is_base_of_v<Component, T> && std::is_base_of_v<VehicleRunState, T>
 void set_run_state(T* component) {
     std::weak_ptr<VehicleRunState> w;
     if (component)
@@ -42,26 +42,26 @@ VehicleRunState* run_state();  // null when none is installed or its owner is go
 
 // Handling values of a bus (data files give them per bus).
 struct VehicleTuning {
-    float mass = 2600;              // kg
-    float engine_force = 9000;      // N at full gas in first gear
-    float brake_force = 160;        // per wheel; 160 brakes the bus at about 8 m/s^2
+    float mass = 2600;          // kg
+    float engine_force = 9000;  // N at full gas in first gear
+    float brake_force = 160;    // per wheel; 160 brakes the bus at about 8 m/s^2
     float max_speed_kmh = 110;
     float reverse_speed_kmh = 30;
     float max_steer_degrees = 32;
-    float steer_speed = 2.5f;       // how fast the wheels turn toward the input, per second
+    float steer_speed = 2.5f;  // how fast the wheels turn toward the input, per second
     float suspension_stiffness = 30;
     float suspension_damping = 4.4f;
     float suspension_compression = 2.3f;
     float suspension_rest = 0.45f;  // m
     float wheel_friction = 2.2f;
     float roll_influence = 0.08f;
-    float downforce = 1.0f;         // extra grip at speed
-    float air_leveling = 1.0f;      // strength of the torque that levels the bus in the air
+    float downforce = 1.0f;     // extra grip at speed
+    float air_leveling = 1.0f;  // strength of the torque that levels the bus in the air
     int gears = 5;
 };
 
 class VehicleController : public Behaviour {
-public:
+  public:
     VehicleTuning tuning;
     // The wheels: front-left, front-right, rear-left, rear-right (child objects of the bus).
     std::array<WheelCollider*, 4> wheels{};
@@ -100,22 +100,22 @@ public:
     void on_disable() override;
     void on_destroy() override;
 
-protected:
+  protected:
     bool engine_running_ = true;
     int gear_ = 0;
     float speed_kmh_ = 0;
 
-private:
+  private:
     friend class engine::VehicleSim;
     std::unique_ptr<engine::VehicleSim> sim_;  // the raycast-suspension simulation
-    float reverse_hold_ = 0;                    // semi-automatic: time the pedal asked to reverse
-    int pending_gear_ = 0;                      // the gear of the shift under way
-    bool reverse_chosen_ = false;               // reverse came from ChangeGear, not the pedals
-    void Shift(int gear);                       // a shift of the gearbox's own (no choice)
+    float reverse_hold_ = 0;                   // semi-automatic: time the pedal asked to reverse
+    int pending_gear_ = 0;                     // the gear of the shift under way
+    bool reverse_chosen_ = false;              // reverse came from ChangeGear, not the pedals
+    void Shift(int gear);                      // a shift of the gearbox's own (no choice)
 };
 
 class VehicleCamera : public Behaviour {
-public:
+  public:
     static VehicleCamera* instance();
     enum class Mode { Chase, ThirdPerson };
     Mode mode = Mode::Chase;
@@ -137,12 +137,12 @@ public:
     void on_enable() override;
     void on_disable() override;
 
-protected:
+  protected:
     Handle<SceneObject> target_;
 
-private:
-    float yaw_ = 0;     // current orbit yaw, degrees
-    float cam_y_ = 0;   // current camera height (world)
+  private:
+    float yaw_ = 0;    // current orbit yaw, degrees
+    float cam_y_ = 0;  // current camera height (world)
     bool placed_ = false;
     float target_yaw(bool& valid) const;
 };
@@ -151,7 +151,7 @@ private:
 enum class MobileController { TouchScreen = 0, Gyro = 1, SteeringWheel = 2, Joystick = 3 };
 
 class VehicleSettings {
-public:
+  public:
     static VehicleSettings& instance();
     MobileController mobile_controller = MobileController::TouchScreen;
     bool mobile_controls_shown = true;  // the on-screen controls are drawn
@@ -159,7 +159,7 @@ public:
 
 // One on-screen driving control (gas, brake, steer left, steer right, the steering wheel).
 class DrivingControlButton : public Component {
-public:
+  public:
     enum class Kind { Gas, Brake, Left, Right, SteeringWheel } kind = Kind::Gas;
     bool pressed = false;
     float input = 0;  // 0..1 for pedals and arrows; -1..1 for the wheel
@@ -168,7 +168,7 @@ public:
 // The on-screen driving controls: shows the controls of the current mode and feeds them, with
 // the keys and the gamepad, into the active player vehicle once per frame.
 class DrivingControls : public Behaviour {
-public:
+  public:
     static DrivingControls* instance();
     DrivingControlButton* gas = nullptr;
     DrivingControlButton* brake = nullptr;

@@ -7,11 +7,11 @@
 #include "platform/Behaviour.h"
 
 class WaypointMover : public Behaviour {
-public:
+  public:
     std::vector<Vec3> waypoints;  // world positions
     float speed = 5;              // units per second
     bool loop = true;
-    bool face_direction = true;   // turn toward the next waypoint
+    bool face_direction = true;  // turn toward the next waypoint
 
     int current_waypoint() const { return current_; }
     void set_current_waypoint(int i);
@@ -21,7 +21,7 @@ public:
     void on_begin() override;
     void on_update() override;
 
-private:
+  private:
     int current_ = 0;  // the waypoint last reached; the object moves on toward the next one
     float pause_left_ = 0;
 };

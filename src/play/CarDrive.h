@@ -12,15 +12,15 @@
 class CarDrive : public Behaviour {
     DECLARE_OPERATIONS(CarDrive)
 
-public:
+  public:
     static constexpr float kFallSeconds = 4.0f;     // longer in the air counts as a fall
     static constexpr float kObstacleRetag = 2.0f;   // an obstacle hit counts again after this
     static constexpr float kCheckpointBack = 1.0f;  // endless: the previous checkpoint returns
 
-    Vec3 SavePoint{};        // where the bus is put back (world)
-    float RotateValue = 0;   // the heading it gets there, degrees about y
+    Vec3 SavePoint{};                // where the bus is put back (world)
+    float RotateValue = 0;           // the heading it gets there, degrees about y
     Ref<SceneObject> oldCheckpoint;  // endless mode: the checkpoint touched last
-    bool Hited = true;       // a wheel touched the ground in the latest ground test
+    bool Hited = true;               // a wheel touched the ground in the latest ground test
 
     void on_begin() override;   // save point = spawn pose; wheels taken from the controller
     void on_update() override;  // the ground test and the fall timer
@@ -38,7 +38,7 @@ public:
 
     float fall_timer() const { return timer; }
 
-private:
+  private:
     WheelCollider* FrontLeftWheel = nullptr;
     WheelCollider* FrontRightWheel = nullptr;
     WheelCollider* RearLeftWheel = nullptr;

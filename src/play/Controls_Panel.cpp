@@ -25,7 +25,8 @@ void set_slot_picture(Image& slot, const std::shared_ptr<Texture>& texture) {
     if (!texture) return;
     auto sprite = std::make_shared<Sprite>();
     sprite->texture = texture;
-    sprite->region = Rect{0, 0, static_cast<float>(texture->width), static_cast<float>(texture->height)};
+    sprite->region =
+        Rect{0, 0, static_cast<float>(texture->width), static_cast<float>(texture->height)};
     slot.sprite = std::move(sprite);
 }
 

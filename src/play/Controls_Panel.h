@@ -15,7 +15,7 @@
 class Controls_Panel : public Behaviour {
     DECLARE_OPERATIONS(Controls_Panel)
 
-public:
+  public:
     Ref<Text> level_No;
     Ref<SceneObject> level_Object;
     Ref<SceneObject> cashObject;
@@ -26,18 +26,18 @@ public:
     Ref<Text> life;
     TimeSpan timeSpan;
     Ref<Animation> congratsText;
-    int count = 6;       // the time-bar slot that empties next
-    int totalLife = 3;   // lives left
+    int count = 6;      // the time-bar slot that empties next
+    int totalLife = 3;  // lives left
     int minutes = 0, seconds = 0;
-    float timerFill = 0;  // seconds per time-bar slot (target time / 7)
-    float timerSpan = 0;  // the target time; kept
-    float timerCounter = 0;  // the countdown: seconds left
+    float timerFill = 0;                           // seconds per time-bar slot (target time / 7)
+    float timerSpan = 0;                           // the target time; kept
+    float timerCounter = 0;                        // the countdown: seconds left
     std::vector<Ref<Image>> timerDisplayPlayArea;  // the 7 slots, index 0..6
     std::vector<std::shared_ptr<Texture>> timerDisplay_tex;  // 0 full slot, 1 empty slot
     Ref<SceneObject> Timer;
     Ref<SceneObject> timerBox;
     Ref<RectTransform> gearPivot;  // the gear lever: pivot x 0.7 drive, 0.24 reverse
-    float timerCounterLevel = 0;  // the level stopwatch
+    float timerCounterLevel = 0;   // the level stopwatch
     TimeSpan timeSpanLevel;
 
     void on_begin() override;

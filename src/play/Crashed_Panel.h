@@ -6,7 +6,7 @@
 class Crashed_Panel : public RunEndingPanel {
     DECLARE_OPERATIONS(Crashed_Panel)
 
-public:
+  public:
     static constexpr float kRespawnDelay = 2.0f;
 
     int crashed = 2;  // free respawns left in this run (the scene may start it elsewhere)
@@ -21,6 +21,6 @@ public:
     // A video paid out: the bus back at the save point, the congrats notice shown.
     void ResumeGame();
 
-protected:
+  protected:
     bool resumes_time() const override { return false; }
 };

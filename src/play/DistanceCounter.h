@@ -10,7 +10,7 @@ class CarDrive;
 class DistanceCounter : public Behaviour {
     DECLARE_OPERATIONS(DistanceCounter)
 
-public:
+  public:
     static constexpr float kUnitsPerAward = 2.0f;
     static constexpr float kSpeedDivisor = 2000.0f;  // speedometer x seconds / this = units
 

@@ -5,13 +5,13 @@
 class FuelOver_Panel : public RunEndingPanel {
     DECLARE_OPERATIONS(FuelOver_Panel)
 
-public:
+  public:
     static constexpr float kRefuelSeconds = 20.0f;
 
     void FuelOver();
     // A video paid out: 20 s of fuel, the bus starts from where it stopped.
     void RefuelGame();
 
-protected:
+  protected:
     bool resumes_time() const override { return true; }
 };

@@ -184,7 +184,8 @@ void Game_Manager::on_begin() {
 void Game_Manager::on_update() {
     // The on-screen driving controls give way to the panels: hidden while the run is stopped
     // or the pause panel is open.
-    settings().mobile_controls_shown = !gameOver && !(pause_Panel && pause_Panel->object().active_self());
+    settings().mobile_controls_shown =
+        !gameOver && !(pause_Panel && pause_Panel->object().active_self());
     if (gameOver || !built_) return;
     controls_Panel->TimerDisplay();
     if (!gameOver) controls_Panel->TimerDisplayLevelComplete();

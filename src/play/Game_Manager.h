@@ -37,7 +37,7 @@ class CarDrive;
 class Game_Manager : public Behaviour, public VehicleRunState {
     DECLARE_OPERATIONS(Game_Manager)
 
-public:
+  public:
     // The spawn pose of the bus in both modes.
     static constexpr Vec3 kSpawn{0, 1.6f, -12};
     static constexpr int kLevels = 45;
@@ -66,7 +66,7 @@ public:
     Ref<SceneObject> car;
     Ref<SceneObject> track;  // level mode: the level's track (absent in endless mode)
 
-    int MapPoolNo = 0;                 // index in endlessMaps of the next section to move ahead
+    int MapPoolNo = 0;                  // index in endlessMaps of the next section to move ahead
     std::string MapPoolName = "Start";  // the section whose pooling trigger is ignored
     Ref<Animation> SavePoint;           // played when a checkpoint is reached
     bool gameOver = false;              // true while no run is in progress
@@ -86,20 +86,20 @@ public:
     int targetCounter_value() const { return targetCounter; }
 
     // --- operations ---
-    void on_create() override;   // set-up
-    void on_begin() override;    // scene begin
-    void on_update() override;   // per-frame drive
+    void on_create() override;  // set-up
+    void on_begin() override;   // scene begin
+    void on_update() override;  // per-frame drive
     void on_destroy() override;
     void VolumeONOFF();
     void ClickSound();
-    void Achieve();        // +40 coins for 2 units of distance
+    void Achieve();         // +40 coins for 2 units of distance
     Sequence WinEffects();  // the win sequence, started by name "WinEffects"
 
     // The vehicle package's view of the run (its three per-frame adjustments).
     bool manager_present() const override { return !is_destroyed(); }
     bool run_over() const override { return gameOver; }
 
-private:
+  private:
     VehicleSettings* settingsCache = nullptr;
     VehicleSettings& settings();  // read-only accessor, looked up on first use
 

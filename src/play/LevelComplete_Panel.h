@@ -17,7 +17,7 @@
 class LevelComplete_Panel : public Behaviour {
     DECLARE_OPERATIONS(LevelComplete_Panel)
 
-public:
+  public:
     static constexpr int kLastLevel = 45;
     static constexpr int kSlots = 7;  // slots of each time bar
 
@@ -53,7 +53,7 @@ public:
     void WatchVideoToCash();
     void MoreGames();
 
-private:
+  private:
     // Prints `span` as "mm:ss" into `label`, keeping its components in minutes and seconds.
     void PrintTime(const TimeSpan& span, Text& label);
 };

@@ -10,7 +10,7 @@
 class NoticePanel : public Behaviour {
     DECLARE_OPERATIONS(NoticePanel)
 
-public:
+  public:
     void BackButton();
 };
 
@@ -25,6 +25,6 @@ class TryAgain_Panel : public NoticePanel {
 class Congrats : public NoticePanel {
     DECLARE_OPERATIONS(Congrats)
 
-public:
+  public:
     Ref<Text> moneyEarn;  // a label of the notice; its text is the scene's
 };

@@ -5,7 +5,7 @@
 class Pause_Panel : public Behaviour {
     DECLARE_OPERATIONS(Pause_Panel)
 
-public:
+  public:
     void ResumeClick();
     void RestartClick();
     void HomeClick();

@@ -10,7 +10,7 @@
 class PlayAdRoutes : public Behaviour, public PlayAdHub {
     DECLARE_OPERATIONS(PlayAdRoutes)
 
-public:
+  public:
     void on_create() override;
 
     Behaviour* tryAgain_Panel() override;

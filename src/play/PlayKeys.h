@@ -11,7 +11,7 @@
 class PlayKeys : public Behaviour {
     DECLARE_OPERATIONS(PlayKeys)
 
-public:
+  public:
     Ref<Button> pauseButton;
     Ref<Button> resumeButton;  // on the pause panel
     Ref<Button> gearButton;    // the HUD's gear lever: R (the pad's X) presses it

@@ -6,7 +6,7 @@
 class RateUs_Panel : public Behaviour {
     DECLARE_OPERATIONS(RateUs_Panel)
 
-public:
+  public:
     void RateAlertClick();
     void RateAlertNoClick();
     void RateClick();
@@ -16,7 +16,7 @@ public:
 
     void on_enable() override { answered_ = false; }
 
-private:
+  private:
     // An answer continues the win once per opening: a second press while the panel closes
     // would start the win sequence again and pay the reward twice.
     bool answered_ = false;

@@ -7,7 +7,7 @@
 class RunEndingPanel : public Behaviour {
     DECLARE_OPERATIONS(RunEndingPanel)
 
-public:
+  public:
     static constexpr float kFreezeDelay = 0.2f;
 
     // Freezes every axis of the bus's rigid body and drops a still-pending TimeZero.
@@ -17,7 +17,7 @@ public:
     void HomeClick();
     void ClickSound();
 
-protected:
+  protected:
     // The reward routes this panel's video sets (EarnCash is false for all three).
     virtual bool resumes_time() const = 0;
     // Ends the run: engine stopped and velocity zeroed when `stop_bus`, listener volume 0,

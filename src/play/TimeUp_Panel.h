@@ -5,7 +5,7 @@
 class TimeUp_Panel : public RunEndingPanel {
     DECLARE_OPERATIONS(TimeUp_Panel)
 
-public:
+  public:
     static constexpr float kExtraSeconds = 30.0f;
 
     void TimesUp();
@@ -13,6 +13,6 @@ public:
     // emptying restarted, and 30 s off the level stopwatch.
     void ResumeGame();
 
-protected:
+  protected:
     bool resumes_time() const override { return true; }
 };

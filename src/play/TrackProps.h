@@ -14,14 +14,14 @@
 
 // Turns X, Y, Z degrees per second about the local axes.
 class Rotate : public Behaviour {
-public:
+  public:
     float X = 0, Y = 0, Z = 0;
     void on_update() override;
 };
 
 // Turns 25 degrees per second about the local z axis.
 class Rotate_Fan : public Behaviour {
-public:
+  public:
     void on_update() override;
 };
 
@@ -30,7 +30,7 @@ public:
 class Rotate_Round : public Behaviour {
     DECLARE_OPERATIONS(Rotate_Round)
 
-public:
+  public:
     float Value = -30;  // degrees per second about local z
 
     // Shared by every piece.
@@ -50,7 +50,7 @@ public:
 
 // Hovers 5 s at two points of its waypoint path, once per pass.
 class Helicopter : public Behaviour {
-public:
+  public:
     WaypointMover* sM = nullptr;
     void on_begin() override;
     void on_update() override;
@@ -58,24 +58,24 @@ public:
 
 // A hazard whose capsule collider is on 1.2 s out of every 5 s.
 class Particle : public Behaviour {
-public:
+  public:
     void on_begin() override;
     void on_disable() override;
 
-private:
+  private:
     ::Collider* Collider = nullptr;
     Sequence EnableCollider();
 };
 
 // Pulses the green channel of a shared material between 0 and 1.
 class Color_Points : public Behaviour {
-public:
+  public:
     std::shared_ptr<Material> mat;
     void on_begin() override;
     void on_physics_step() override;
     float current() const { return clr; }
 
-private:
+  private:
     float clr = 0;
     Color clr32{};
 };
@@ -89,7 +89,7 @@ void anchor_snap(Transform& object, Transform& anchor);
 
 // On the root of an endless section: the section moves onto the anchor named by `path`.
 class MapPooling : public Behaviour {
-public:
+  public:
     std::string path;  // scene path of the anchor ("<section>/End")
     Transform* finishPoint = nullptr;
     std::string asset;  // the file it came from, for messages
@@ -101,7 +101,7 @@ public:
 // A marker in a level's track: at scene begin the play scene's finish gate is snapped onto it
 // and shown.
 class FinishGatePosition : public Behaviour {
-public:
+  public:
     // Supplies the finish gate; the play scene sets it. Unset (or returning null): nothing.
     static std::function<SceneObject*()> finish_gate_provider;
     void on_begin() override;

@@ -65,8 +65,8 @@ void InputManager::OnMouseMoved(float xmovement, float ymovement) {
 void CameraController::declare_operations(OperationsOf<CameraController>&) {}
 
 void CameraController::on_begin() {
-    subscription_ = InputManager::MouseMoved.subscribe(
-        [self = handle<CameraController>()](float x, float y) {
+    subscription_ =
+        InputManager::MouseMoved.subscribe([self = handle<CameraController>()](float x, float y) {
             if (CameraController* c = self.get()) c->Rotate(x, y);
         });
 }
@@ -86,7 +86,8 @@ void CameraController::on_update() {
     _xRotation = mathf::lerp(_xRotation, 0, _lerpRate);
     _yYRotation = mathf::lerp(_yYRotation, 0, _lerpRate);
     Vec3 euler = transform().euler_angles();
-    transform().set_euler_angles(euler + Vec3{0, _xRotation * dt * Speed, -(_yYRotation * dt * Speed)});
+    transform().set_euler_angles(euler +
+                                 Vec3{0, _xRotation * dt * Speed, -(_yYRotation * dt * Speed)});
 }
 
 void rotateobject::declare_operations(OperationsOf<rotateobject>&) {}

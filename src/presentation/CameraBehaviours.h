@@ -11,7 +11,7 @@
 
 class MoveCamera : public Behaviour {
     DECLARE_OPERATIONS(MoveCamera)
-public:
+  public:
     Vec3 Center{};  // the wandering point the camera is drawn towards
     Vec3 v{};       // velocity per frame (no damping, no frame-time factor)
     void on_update() override;
@@ -21,7 +21,7 @@ public:
 
 class InputManager : public Behaviour {
     DECLARE_OPERATIONS(InputManager)
-public:
+  public:
     using Handler = std::function<void(float xMovement, float yMovement)>;
     // The subscribers of pointer drags; a subscription is removed by the id it was given.
     struct Event {
@@ -43,7 +43,7 @@ public:
 
 class CameraController : public Behaviour {
     DECLARE_OPERATIONS(CameraController)
-public:
+  public:
     float _lerpRate = 0.1f;  // share of the turn rate removed every frame, 0..1
     float _xRotation = 0;
     float _yYRotation = 0;
@@ -53,20 +53,20 @@ public:
     void on_destroy() override;
     void Rotate(float xMovement, float yMovement);
 
-private:
+  private:
     int subscription_ = 0;
 };
 
 class rotateobject : public Behaviour {
     DECLARE_OPERATIONS(rotateobject)
-public:
+  public:
     static constexpr float kGain = 0;  // the turn gain: 0, so the object keeps its orientation
-    Rect myRect, myRect1;  // the excluded zones, GUI pixels from the top left
-    Vec2 e{}, e1{};        // the pointer position as the GUI pass last saw it
+    Rect myRect, myRect1;              // the excluded zones, GUI pixels from the top left
+    Vec2 e{}, e1{};                    // the pointer position as the GUI pass last saw it
     void on_update() override;
     void on_gui() override;
 
-private:
+  private:
     void layout();
 };
 

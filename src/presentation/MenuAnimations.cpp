@@ -91,8 +91,9 @@ void Fading::on_gui() {
     c.a = alpha;
     Gui::set_color(c);
     Gui::set_depth(drawDepth);
-    Gui::draw_texture(Rect{0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())},
-                      fadeOutTexture);
+    Gui::draw_texture(
+        Rect{0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())},
+        fadeOutTexture);
 }
 
 float Fading::BeginFade(float direction) {

@@ -12,7 +12,7 @@
 
 class ScaleRawimage : public Behaviour {
     DECLARE_OPERATIONS(ScaleRawimage)
-public:
+  public:
     float input = 0.5f;
     float sensitivity = 5;
     float gravity = 2;
@@ -24,7 +24,7 @@ public:
 
 class BTScale : public Behaviour {
     DECLARE_OPERATIONS(BTScale)
-public:
+  public:
     static constexpr float kReferenceWidth = 1920, kReferenceHeight = 1080;
     Ref<RectTransform> parentsize;
     float realwidth = 0;
@@ -36,7 +36,7 @@ public:
 
 class AnimationScript : public Behaviour {
     DECLARE_OPERATIONS(AnimationScript)
-public:
+  public:
     Ref<Animation> anim;
     void on_begin() override;
     Sequence StartAnimation();
@@ -44,14 +44,14 @@ public:
 
 class AnimationTime : public Behaviour {
     DECLARE_OPERATIONS(AnimationTime)
-public:
+  public:
     float animationTime = 0.5f;
     void on_begin() override;
 };
 
 class ImageRotation : public Behaviour {
     DECLARE_OPERATIONS(ImageRotation)
-public:
+  public:
     float speed = 0;
     Vec3 rotationEuler{};
     void on_update() override;
@@ -59,7 +59,7 @@ public:
 
 class Fading : public Behaviour {
     DECLARE_OPERATIONS(Fading)
-public:
+  public:
     std::shared_ptr<Texture> fadeOutTexture;
     float fadeSpeed = 0.8f;
     int drawDepth = -1000;

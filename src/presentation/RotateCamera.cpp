@@ -30,5 +30,6 @@ void RotateCamera::FPS_1() {
     orbitX = mathf::lerp(orbitX, smoothedOrbitX, dt * 3);
     orbitY = std::clamp(mathf::lerp(orbitY, smoothedOrbitY, dt * 3), minOrbitY, maxOrbitY);
     orbitRotation = Quat::euler(-orbitY, orbitX, 0);
-    transform().set_local_rotation(Quat::slerp(transform().local_rotation(), orbitRotation, dt * 1.4f));
+    transform().set_local_rotation(
+        Quat::slerp(transform().local_rotation(), orbitRotation, dt * 1.4f));
 }

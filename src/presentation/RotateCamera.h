@@ -8,7 +8,7 @@
 
 class RotateCamera : public Behaviour {
     DECLARE_OPERATIONS(RotateCamera)
-public:
+  public:
     static Handle<RotateCamera> instance;  // the most recently created showcase camera
 
     float smoothedOrbitX = 0;  // target yaw

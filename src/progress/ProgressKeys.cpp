@@ -24,8 +24,8 @@ bool RunFirstTimeSetup() {
 
 int32_t AddCash(int32_t delta) {
     int64_t sum = int64_t{PrefStore::get_int(ProgressKeys::Veltrano_Bus_Total_Cash)} + delta;
-    auto total = static_cast<int32_t>(std::clamp<int64_t>(
-        sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    auto total = static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                          std::numeric_limits<int32_t>::max()));
     PrefStore::set_int(ProgressKeys::Veltrano_Bus_Total_Cash, total);
     return total;
 }

@@ -25,7 +25,7 @@ constexpr int kEndlessSections = 7;
 // Owns a physics world the sandbox had to add; a kept object carries it, and it goes before
 // the world does (its destroy hook runs while the world still exists).
 class SandboxPhysics : public Behaviour {
-public:
+  public:
     std::unique_ptr<engine::PhysicsWorld> physics;
     void on_destroy() override { physics.reset(); }
 };
@@ -66,8 +66,8 @@ std::vector<Vec3> listed_centre_line(const std::string& path) {
 // their pooling triggers (the same rule as the play scene's), handing the autopilot the road
 // ahead after each move.
 class SandboxTrackEvents : public Behaviour {
-public:
-    std::vector<SceneObject*> sections;  // endless: the ring, in load order
+  public:
+    std::vector<SceneObject*> sections;            // endless: the ring, in load order
     std::vector<std::vector<Vec3>> section_lines;  // each section's centre line, section frame
     Handle<Component> autopilot;
     double finished_at = -1;  // game time the finish trigger was reached
@@ -103,7 +103,7 @@ public:
         ap->set_line(std::move(line));
     }
 
-private:
+  private:
     int pool_no_ = 0;
     std::string pool_name_ = "Start";
 };
@@ -206,10 +206,9 @@ bool load_drive_sandbox(engine::World& world, const DriveOptions& options, std::
         error = "the driving sandbox needs the asset loader";
         return false;
     }
-    register_scenes(world, *loader,
-                    {{"DriveSandbox", [st](const std::vector<SceneObject*>& roots) {
-                          add_track_and_bus(*st, roots);
-                      }}});
+    register_scenes(world, *loader, {{"DriveSandbox", [st](const std::vector<SceneObject*>& roots) {
+                                          add_track_and_bus(*st, roots);
+                                      }}});
     if (!world.scene_exists("DriveSandbox")) {
         error = loader->file_of("Scenes/DriveSandbox") + ": file not found";
         return false;
@@ -235,7 +234,9 @@ int run_drive_headless(const DriveOptions& options) {
 int run_drive_report(engine::World& world, const DriveOptions& in_options) {
     DriveOptions options = in_options;
     options.scripted = true;
-    const float seconds = options.seconds >= 0 ? options.seconds : options.autopilot ? 600.0f : 10.0f;
+    const float seconds = options.seconds >= 0 ? options.seconds
+                          : options.autopilot  ? 600.0f
+                                               : 10.0f;
 
     std::string error;
     if (!load_drive_sandbox(world, options, error)) {
@@ -248,7 +249,8 @@ int run_drive_report(engine::World& world, const DriveOptions& in_options) {
         return 1;
     }
     Handle<Component> bus = vc->handle<Component>();
-    Handle<Component> events = vc->object().get_component<SandboxTrackEvents>()->handle<Component>();
+    Handle<Component> events =
+        vc->object().get_component<SandboxTrackEvents>()->handle<Component>();
     auto* pilot = vc->object().get_component<engine::Autopilot>();
     Handle<Component> autopilot = pilot ? pilot->handle<Component>() : Handle<Component>();
 

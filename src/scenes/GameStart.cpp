@@ -16,9 +16,7 @@ GameStart::GameStart(engine::World& world) : world_(world) {
     register_scenes(world_, *loader_);
 }
 
-GameStart::~GameStart() {
-    world_.remove_system(physics_.get());
-}
+GameStart::~GameStart() { world_.remove_system(physics_.get()); }
 
 bool GameStart::has_scene(const std::string& scene) const { return world_.scene_exists(scene); }
 

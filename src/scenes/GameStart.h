@@ -12,7 +12,7 @@ class PhysicsWorld;
 }  // namespace engine
 
 class GameStart {
-public:
+  public:
     explicit GameStart(engine::World& world);
     ~GameStart();
     GameStart(const GameStart&) = delete;
@@ -23,7 +23,7 @@ public:
     bool load(const std::string& scene, std::string& error);
     bool has_scene(const std::string& scene) const;
 
-private:
+  private:
     engine::World& world_;
     std::unique_ptr<engine::AssetLoader> loader_;
     std::unique_ptr<engine::PhysicsWorld> physics_;

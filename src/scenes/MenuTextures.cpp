@@ -44,8 +44,7 @@ void paint_pixels(std::vector<uint8_t>& out, int w, int h, const Paint& paint) {
 }
 
 // A texture of the given size whose pixels `fill` draws when they are first read.
-std::shared_ptr<Texture> drawn(const std::string& name, int w, int h,
-                               PixelBytes::Generator fill) {
+std::shared_ptr<Texture> drawn(const std::string& name, int w, int h, PixelBytes::Generator fill) {
     auto t = std::make_shared<Texture>();
     t->width = w;
     t->height = h;
@@ -152,8 +151,8 @@ std::shared_ptr<Texture> star(Color fill, Color edge) {
     auto& t = made[{fill.r, fill.g, fill.b, fill.a, edge.r, edge.g, edge.b, edge.a}];
     if (!t)
         t = draw("star", kSize, kSize,
-                 [outer = star_points(0.48f, 0.2f), inner = star_points(0.38f, 0.15f), fill,
-                  edge](float x, float y) {
+                 [outer = star_points(0.48f, 0.2f), inner = star_points(0.38f, 0.15f), fill, edge](
+                     float x, float y) {
                      if (inside_polygon(x, y, inner)) return fill;
                      if (inside_polygon(x, y, outer)) return edge;
                      return Color{0, 0, 0, 0};

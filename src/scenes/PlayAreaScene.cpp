@@ -41,7 +41,8 @@ void add_shape(SceneObject& parent, const std::string& name, Vec3 pos, RenderSha
 
 // One checkpoint: a trigger across the road with two posts and a banner, facing `yaw`.
 void add_checkpoint(SceneObject& set, int index, const engine::CheckpointInfo& info) {
-    SceneObject* cp = SceneObject::create("Checkpoint_" + std::to_string(index), &set.transform()).get();
+    SceneObject* cp =
+        SceneObject::create("Checkpoint_" + std::to_string(index), &set.transform()).get();
     cp->set_tag("Waypoint");
     cp->transform().set_local_position(info.position);
     cp->transform().set_local_euler_angles({0, info.yaw, 0});
@@ -49,9 +50,12 @@ void add_checkpoint(SceneObject& set, int index, const engine::CheckpointInfo& i
     trigger.size = {kRoadWidth, 5, 1};
     trigger.is_trigger = true;
     const Color green{0.1f, 0.8f, 0.2f, 1};
-    add_shape(*cp, "PostL", {-(kRoadWidth / 2 + 0.4f), 0, 0}, RenderShapeKind::Cylinder, {0.4f, 5, 0.4f}, green);
-    add_shape(*cp, "PostR", {kRoadWidth / 2 + 0.4f, 0, 0}, RenderShapeKind::Cylinder, {0.4f, 5, 0.4f}, green);
-    add_shape(*cp, "Banner", {0, 2.3f, 0}, RenderShapeKind::Box, {kRoadWidth + 1, 0.5f, 0.2f}, green);
+    add_shape(*cp, "PostL", {-(kRoadWidth / 2 + 0.4f), 0, 0}, RenderShapeKind::Cylinder,
+              {0.4f, 5, 0.4f}, green);
+    add_shape(*cp, "PostR", {kRoadWidth / 2 + 0.4f, 0, 0}, RenderShapeKind::Cylinder,
+              {0.4f, 5, 0.4f}, green);
+    add_shape(*cp, "Banner", {0, 2.3f, 0}, RenderShapeKind::Box, {kRoadWidth + 1, 0.5f, 0.2f},
+              green);
 }
 
 // The checkpoints and reward of every level file, read once per assets folder: every load of
@@ -61,8 +65,9 @@ void add_checkpoint(SceneObject& set, int index, const engine::CheckpointInfo& i
 // Each file is read as the play scene would read it itself, so the sets, the rewards and the
 // errors are the same; the warnings are logged by the build, in level order.
 class LevelInfoReader {
-public:
-    explicit LevelInfoReader(std::string root) : root_(std::move(root)), infos_(Game_Manager::kLevels) {
+  public:
+    explicit LevelInfoReader(std::string root)
+        : root_(std::move(root)), infos_(Game_Manager::kLevels) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned count = std::min({cores, kMaxWorkers, static_cast<unsigned>(infos_.size())});
         for (unsigned i = 0; i < count; ++i)
@@ -91,7 +96,7 @@ public:
         return slot.info;
     }
 
-private:
+  private:
     static constexpr unsigned kMaxWorkers = 4;
     struct Slot {
         engine::LevelInfo info;
@@ -148,7 +153,8 @@ void read_play_templates_ahead() {
                level >= 1 && level <= Game_Manager::kLevels) {
         paths.push_back("Maps/Level_" + std::to_string(level));
     }
-    const std::string bus = "Bus/Bus_" + std::to_string(PrefStore::get_int(ProgressKeys::SelectedBus));
+    const std::string bus =
+        "Bus/Bus_" + std::to_string(PrefStore::get_int(ProgressKeys::SelectedBus));
     if (loader->exists(bus)) paths.push_back(bus);
     loader->read_ahead(paths);
 }

@@ -76,12 +76,21 @@ bool detach_play_autopilot() {
 std::string LevelRunResult::line(int level) const {
     const char* what = "stopped";
     switch (outcome) {
-        case Outcome::Win: what = "win"; break;
-        case Outcome::TimeUp: what = "time-up"; break;
-        case Outcome::Crashed: what = "crashed"; break;
-        case Outcome::Failed: what = "failed"; break;
+        case Outcome::Win:
+            what = "win";
+            break;
+        case Outcome::TimeUp:
+            what = "time-up";
+            break;
+        case Outcome::Crashed:
+            what = "crashed";
+            break;
+        case Outcome::Failed:
+            what = "failed";
+            break;
         case Outcome::Running:
-        case Outcome::Stopped: break;
+        case Outcome::Stopped:
+            break;
     }
     char buf[160];
     if (outcome == Outcome::Win)
@@ -141,6 +150,7 @@ void LevelAutopilotWatch::stop() {
 }
 
 float level_run_bound(int level) {
-    const int target = level >= 1 && level <= Loading::kLevels ? Loading::kTargetTimes[level - 1] : 0;
+    const int target =
+        level >= 1 && level <= Loading::kLevels ? Loading::kTargetTimes[level - 1] : 0;
     return static_cast<float>(target) + kBoundMargin;
 }

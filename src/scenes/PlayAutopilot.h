@@ -19,9 +19,9 @@ bool detach_play_autopilot();
 struct LevelRunResult {
     enum class Outcome { Running, Win, TimeUp, Crashed, Stopped, Failed };
     Outcome outcome = Outcome::Running;
-    float time = 0;  // the level stopwatch (s)
-    int stars = 0;   // win: stars earned
-    int coins = 0;   // win: the reward paid
+    float time = 0;     // the level stopwatch (s)
+    int stars = 0;      // win: stars earned
+    int coins = 0;      // win: the reward paid
     std::string error;  // Failed: why
     // The one line the program prints: "level=3 result=win time=41.25 stars=3 coins=500",
     // "level=3 result=time-up time=65.00", "... result=crashed ...", "... result=stopped ...".
@@ -33,7 +33,7 @@ struct LevelRunResult {
 // (as a player would press it) so the win goes on, and notes the end of the run: the win
 // panel's reward paid, the time-up panel or the crash panel opened.
 class LevelAutopilotWatch : public engine::WorldSystem {
-public:
+  public:
     LevelAutopilotWatch(int level, float throttle) : level_(level), throttle_(throttle) {}
     void end_of_frame() override;
     const LevelRunResult& result() const { return result_; }
@@ -41,7 +41,7 @@ public:
     // Ends a run that has not ended by itself.
     void stop();
 
-private:
+  private:
     int level_;
     float throttle_;
     bool seen_play_ = false;  // the play scene was reached
@@ -51,4 +51,3 @@ private:
 // Game seconds a level run is given before it counts as stopped: the level's target time,
 // the loading screen before it and the win sequence after it, with room to spare.
 float level_run_bound(int level);
-

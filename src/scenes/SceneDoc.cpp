@@ -12,8 +12,9 @@ namespace {
 
 // The components of an object, in the order the schema lists them.
 constexpr const char* kComponentKeys[] = {
-    "shape", "collider", "rigidbody", "wheel", "particles", "camera", "light", "rect", "canvas",
-    "text", "image", "raw_image", "button", "animation", "audio_source", "audio_listener"};
+    "shape",  "collider",  "rigidbody",    "wheel",         "particles", "camera",
+    "light",  "rect",      "canvas",       "text",          "image",     "raw_image",
+    "button", "animation", "audio_source", "audio_listener"};
 
 void describe(const json& node, const std::string& parent, std::ostringstream& out) {
     if (!node.is_object() || !node.contains("name") || !node["name"].is_string()) return;
@@ -29,7 +30,8 @@ void describe(const json& node, const std::string& parent, std::ostringstream& o
     out << "- `" << path << "`";
     if (node.contains("active") && node["active"] == false) out << " (starts inactive)";
     for (size_t i = 0; i < parts.size(); ++i) out << (i ? ", " : ": ") << parts[i];
-    if (node.contains("button") && node["button"].is_object() && node["button"].contains("on_click"))
+    if (node.contains("button") && node["button"].is_object() &&
+        node["button"].contains("on_click"))
         for (const json& c : node["button"]["on_click"]) {
             const json& call = c.is_object() && c.contains("call") ? c["call"] : c;
             if (!call.is_string()) continue;

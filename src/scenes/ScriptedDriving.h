@@ -25,7 +25,7 @@ bool load_drive_commands(const std::string& file, std::vector<DriveCommand>& out
 // Feeds commands into the bus's controller as external input. A command is applied on the
 // first physics step or frame at which its time has come.
 class ScriptedDriver : public Behaviour {
-public:
+  public:
     std::vector<DriveCommand> commands;
     Handle<Component> controller;  // the VehicleController driven
     double start_time = 0;         // game time at which the commands' times begin
@@ -34,7 +34,7 @@ public:
     void on_physics_step() override { apply_due(); }
     void on_update() override { apply_due(); }
 
-private:
+  private:
     size_t next_ = 0;
     void apply_due();
 };

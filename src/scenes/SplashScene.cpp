@@ -74,7 +74,8 @@ struct LevelButtonLook {
 // One button of the level list, in its locked look.
 LevelScript& level_button(int n, SceneObject& page, Vec2 position, SelectLevelPanel& list,
                           const LevelButtonLook& look) {
-    SceneObject& b = ui_object("Level_" + std::to_string(n), page, {0.5f, 0.5f}, position, kLevelButton);
+    SceneObject& b =
+        ui_object("Level_" + std::to_string(n), page, {0.5f, 0.5f}, position, kLevelButton);
     auto& face = b.add_component<Image>();
     face.color = kLockedFace;
     face.sprite = std::make_shared<Sprite>();
@@ -143,15 +144,15 @@ void build_level_list(const std::vector<SceneObject*>& roots) {
     for (int n = 1; n <= kLevels; ++n) {
         const int page = (n - 1) / kLevelsPerPage, slot = (n - 1) % kLevelsPerPage;
         // Each page is looked up once, with its first button.
-        if (slot == 0) page_obj = find_in(roots, "Canvas/SelectLevelPanel/Pages/Page_" + std::to_string(page));
+        if (slot == 0)
+            page_obj = find_in(roots, "Canvas/SelectLevelPanel/Pages/Page_" + std::to_string(page));
         if (!page_obj) {
             Log::error("Splash: the level list has no page " + std::to_string(page) + ".");
             return;
         }
         const int col = slot % kColumns, row = slot / kColumns;
         Vec2 pos{(col - (kColumns - 1) / 2.0f) * kLevelSpacing.x, (1 - row) * kLevelSpacing.y};
-        list->levelScript.push_back(
-            &level_button(n, *page_obj, pos, *list, look));
+        list->levelScript.push_back(&level_button(n, *page_obj, pos, *list, look));
     }
 }
 
@@ -179,7 +180,8 @@ void build_showcase(const std::vector<SceneObject*>& roots) {
     garage->CarCoins.clear();
     const int count = bus_count(loader->root());
     for (int n = 0; n < count; ++n) {
-        SceneObject* car = SceneObject::create("Car_" + std::to_string(n), &stage->transform()).get();
+        SceneObject* car =
+            SceneObject::create("Car_" + std::to_string(n), &stage->transform()).get();
         car->transform().set_local_position({0, 0.1f, 0});
         std::string error;
         if (SceneObject* bus = loader->instantiate("Bus/Bus_" + std::to_string(n), error)) {
@@ -196,11 +198,13 @@ void build_showcase(const std::vector<SceneObject*>& roots) {
 // Rounded corners for every button face and panel box the file left plain.
 void round_faces(SceneObject& o) {
     const bool box = o.name().ends_with("Box");
-    if (auto* img = o.get_component<Image>(); img && !img->sprite && (o.get_component<Button>() || box)) {
+    if (auto* img = o.get_component<Image>();
+        img && !img->sprite && (o.get_component<Button>() || box)) {
         if (auto* r = o.get_component<RectTransform>(); r && r->size_delta.y > 0) {
             const float corner = box ? 28 / r->size_delta.y : 0.3f;
             img->sprite = std::make_shared<Sprite>();
-            img->sprite->texture = menu_textures::rounded(r->size_delta.x / r->size_delta.y, corner);
+            img->sprite->texture =
+                menu_textures::rounded(r->size_delta.x / r->size_delta.y, corner);
         }
     }
     for (SceneObject* ch : o.children()) round_faces(*ch);
@@ -211,7 +215,8 @@ void settings_pictures(const std::vector<SceneObject*>& roots) {
     auto* settings = o ? o->get_component<SettingPanel>() : nullptr;
     if (!settings) return;
     // The chosen steering is the non-interactable button: it shows in gold, the others plain.
-    for (Button* b : {settings->arrowButton.get(), settings->steerButton.get(), settings->tiltButton.get()})
+    for (Button* b :
+         {settings->arrowButton.get(), settings->steerButton.get(), settings->tiltButton.get()})
         if (b) {
             b->normal_color = {0.55f, 0.6f, 0.7f, 1};
             b->disabled_color = {1, 0.78f, 0.2f, 1};

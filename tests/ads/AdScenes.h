@@ -28,7 +28,7 @@ inline Text* add_label(const std::string& name) {
 }
 
 class MenuHubDouble : public Behaviour, public MenuAdHub {
-public:
+  public:
     static inline MenuHubDouble* last = nullptr;
     TestPanel* tryAgain = nullptr;
     TestPanel* needMore = nullptr;
@@ -70,7 +70,7 @@ public:
 };
 
 class PlayHubDouble : public Behaviour, public PlayAdHub {
-public:
+  public:
     static inline PlayHubDouble* last = nullptr;
     TestPanel* tryAgain = nullptr;
     Text* earnCash = nullptr;
@@ -95,7 +95,9 @@ public:
 };
 
 inline void add_ad_manager() {
-    SceneObject::create("GoogleMobileAdsDemoScript").get()->add_component<GoogleMobileAdsDemoScript>();
+    SceneObject::create("GoogleMobileAdsDemoScript")
+        .get()
+        ->add_component<GoogleMobileAdsDemoScript>();
 }
 
 // A world with the scripted SDK installed, a fresh store and settings, and the two scenes.

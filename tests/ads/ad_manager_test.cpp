@@ -45,12 +45,14 @@ TEST_F(AdManagerTest, SdkIsSetUpOnceInOrderAcrossThreeReloads) {
     LogCapture log;
     load("Splash");
     const std::vector<std::string> setup = {
-        "client_side_callbacks true", "advertiser_id", "validate_integration",
-        "set_user_id 00000000-0000-4000-8000-000000000000", "initialise 1a2b3c4d", "load_interstitial"};
+        "client_side_callbacks true", "advertiser_id",
+        "validate_integration",       "set_user_id 00000000-0000-4000-8000-000000000000",
+        "initialise 1a2b3c4d",        "load_interstitial"};
     EXPECT_EQ(sdk.calls, setup);
     ASSERT_GE(log.lines().size(), 3u);
-    EXPECT_EQ(log.lines()[0].text,
-              "vorn-script: AdMediator.Agent.getAdvertiserId : 00000000-0000-4000-8000-000000000000");
+    EXPECT_EQ(
+        log.lines()[0].text,
+        "vorn-script: AdMediator.Agent.getAdvertiserId : 00000000-0000-4000-8000-000000000000");
     EXPECT_EQ(log.lines()[1].text, "vorn-script: AdMediator.Agent.validateIntegration");
     EXPECT_EQ(log.lines()[2].text, "vorn-script: vorn version" + Application::engine_version());
     EXPECT_EQ(sdk.events().subscriber_count(), 22u);
@@ -80,14 +82,17 @@ TEST_F(AdManagerTest, EachOfTheTwentyTwoEventsLogsItsLineAndDoesItsPart) {
         {[&] { e.banner_load_failed.emit(err); },
          "vorn-script: I got BannerAdLoadFailedEvent, code: 42, description : no luck"},
         {[&] { e.banner_clicked.emit(); }, "vorn-script: I got BannerAdClickedEvent"},
-        {[&] { e.banner_screen_presented.emit(); }, "vorn-script: I got BannerAdScreenPresentedEvent"},
-        {[&] { e.banner_screen_dismissed.emit(); }, "vorn-script: I got BannerAdScreenDismissedEvent"},
-        {[&] { e.banner_left_application.emit(); }, "vorn-script: I got BannerAdLeftApplicationEvent"},
+        {[&] { e.banner_screen_presented.emit(); },
+         "vorn-script: I got BannerAdScreenPresentedEvent"},
+        {[&] { e.banner_screen_dismissed.emit(); },
+         "vorn-script: I got BannerAdScreenDismissedEvent"},
+        {[&] { e.banner_left_application.emit(); },
+         "vorn-script: I got BannerAdLeftApplicationEvent"},
         {[&] { e.interstitial_ready.emit(); }, "vorn-script: I got InterstitialAdReadyEvent"},
         {[&] { e.interstitial_load_failed.emit(err); },
          "vorn-script: I got InterstitialAdLoadFailedEvent, code: 42, description : no luck"},
-        {[&] { e.interstitial_show_succeeded.emit(); }, "vorn-script: I got InterstitialAdShowSucceededEvent",
-         Case::Freeze},
+        {[&] { e.interstitial_show_succeeded.emit(); },
+         "vorn-script: I got InterstitialAdShowSucceededEvent", Case::Freeze},
         {[&] { e.interstitial_show_failed.emit(err); },
          "vorn-script: I got InterstitialAdShowFailedEvent, code :  42, description : no luck"},
         {[&] { e.interstitial_clicked.emit(); }, "vorn-script: I got InterstitialAdClickedEvent"},
@@ -95,8 +100,10 @@ TEST_F(AdManagerTest, EachOfTheTwentyTwoEventsLogsItsLineAndDoesItsPart) {
         {[&] { e.interstitial_closed.emit(); }, "vorn-script: I got InterstitialAdClosedEvent",
          Case::UnfreezeAndLoad},
         {[&] { e.interstitial_rewarded.emit(); }, "vorn-script: I got InterstitialAdRewardedEvent"},
-        {[&] { e.rewarded_opened.emit(); }, "vorn-script: I got RewardedVideoAdOpenedEvent", Case::Freeze},
-        {[&] { e.rewarded_closed.emit(); }, "vorn-script: I got RewardedVideoAdClosedEvent", Case::Unfreeze},
+        {[&] { e.rewarded_opened.emit(); }, "vorn-script: I got RewardedVideoAdOpenedEvent",
+         Case::Freeze},
+        {[&] { e.rewarded_closed.emit(); }, "vorn-script: I got RewardedVideoAdClosedEvent",
+         Case::Unfreeze},
         {[&] { e.rewarded_availability_changed.emit(true); },
          "vorn-script: I got RewardedVideoAvailabilityChangedEvent, value = True"},
         {[&] { e.rewarded_availability_changed.emit(false); },
@@ -107,13 +114,15 @@ TEST_F(AdManagerTest, EachOfTheTwentyTwoEventsLogsItsLineAndDoesItsPart) {
          "vorn-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Coins", Case::Reward},
         {[&] { e.rewarded_show_failed.emit(err); },
          "vorn-script: I got RewardedVideoAdShowFailedEvent, code :  42, description : no luck"},
-        {[&] { e.rewarded_clicked.emit(reward); }, "vorn-script: I got RewardedVideoAdClickedEvent, name = Coins"},
+        {[&] { e.rewarded_clicked.emit(reward); },
+         "vorn-script: I got RewardedVideoAdClickedEvent, name = Coins"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         Time::set_time_scale(0.5f);  // neither frozen nor restored
         AudioSettings::set_paused(false);
-        if (c.effect == Case::Unfreeze || c.effect == Case::UnfreezeAndLoad) AudioSettings::set_paused(true);
+        if (c.effect == Case::Unfreeze || c.effect == Case::UnfreezeAndLoad)
+            AudioSettings::set_paused(true);
         sdk.calls.clear();
         if (c.effect == Case::Reward) {
             sdk.rewarded_available = true;
@@ -130,8 +139,9 @@ TEST_F(AdManagerTest, EachOfTheTwentyTwoEventsLogsItsLineAndDoesItsPart) {
         const bool restored = c.effect == Case::Unfreeze || c.effect == Case::UnfreezeAndLoad;
         EXPECT_EQ(Time::time_scale(), frozen ? 0.0f : restored ? 1.0f : 0.5f);
         EXPECT_EQ(AudioSettings::paused(), frozen);
-        EXPECT_EQ(sdk.calls, c.effect == Case::UnfreezeAndLoad ? std::vector<std::string>{"load_interstitial"}
-                                                               : std::vector<std::string>{});
+        EXPECT_EQ(sdk.calls, c.effect == Case::UnfreezeAndLoad
+                                 ? std::vector<std::string>{"load_interstitial"}
+                                 : std::vector<std::string>{});
         EXPECT_EQ(coins() - coins_before, c.effect == Case::Reward ? 100 : 0);
         // Undo a freeze so the next event starts clean.
         if (frozen) sdk.events().rewarded_closed.emit();
@@ -234,7 +244,12 @@ TEST_F(AdManagerTest, ShowIAndBannersCallTheSdk) {
         {[&] { manager()->HideBanner(true); }, false, {"hide_banner", "destroy_banner"}},
         {[&] { manager()->HideBanner_Top(false); }, false, {"hide_banner"}},
         {[&] { manager()->HideBanner_Top(true); }, false, {"hide_banner", "destroy_banner"}},
-        {[&] { manager()->LogEvent("a", "b", "c", 1); manager()->LogScreen("d"); }, false, {}},
+        {[&] {
+             manager()->LogEvent("a", "b", "c", 1);
+             manager()->LogScreen("d");
+         },
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         sdk.calls.clear();
@@ -257,7 +272,8 @@ TEST_F(AdManagerTest, RateUsAndMoreGamesOpenTheirPagesThroughTheLinkOpener) {
     manager()->RateUs();
     manager()->MoreGames();
     Os::set_host(nullptr);
-    EXPECT_EQ(host.opened, (std::vector<std::string>{"https://127.0.0.1/store/bus", "https://127.0.0.1/store/dev"}));
+    EXPECT_EQ(host.opened, (std::vector<std::string>{"https://127.0.0.1/store/bus",
+                                                     "https://127.0.0.1/store/dev"}));
 }
 
 // --- reward routes ---

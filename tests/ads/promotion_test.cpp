@@ -21,7 +21,9 @@ TEST(PromotionRecord, ParseCases) {
         PromotionRecord expected;
     };
     const Case cases[] = {
-        {"  http://p/img.png ,\thttp://s/app\n, Bus Game  ", true, {"http://p/img.png", "http://s/app", "Bus Game"}},
+        {"  http://p/img.png ,\thttp://s/app\n, Bus Game  ",
+         true,
+         {"http://p/img.png", "http://s/app", "Bus Game"}},
         {"a,b,c,d,e", true, {"a", "b", "c"}},
         {"a\t,\tb\t,\tc\t,\r\n", true, {"a", "b", "c"}},
         {"a\tb,c\nd,e", true, {"a\tb", "c\nd", "e"}},
@@ -78,11 +80,14 @@ struct PromotionTest : ::testing::Test, AdWorld {
         return MenuHubDouble::last && MenuHubDouble::last->poster->texture != nullptr &&
                MenuHubDouble::last->posterAnim->is_playing("Open");
     }
-    std::string sheet_to(const std::string& app) { return " " + server.url("/poster.png") + " , " + app + " , Other Game "; }
+    std::string sheet_to(const std::string& app) {
+        return " " + server.url("/poster.png") + " , " + app + " , Other Game ";
+    }
 };
 
 TEST_F(PromotionTest, ASheetWithAPosterOfAnotherAppShowsItAndHidesTheTopBanner) {
-    server.route("/sheet", {200, "text/tab-separated-values", sheet_to("https://127.0.0.1/store/other")});
+    server.route("/sheet",
+                 {200, "text/tab-separated-values", sheet_to("https://127.0.0.1/store/other")});
     start("/sheet");
     settle();
     EXPECT_TRUE(log->contains("Data : " + sheet_to("https://127.0.0.1/store/other")));
@@ -140,9 +145,12 @@ TEST_F(PromotionTest, EveryFailureLeavesThePosterAway) {
     server.route("/sheet-big", {200, "text/plain", std::string(Http::kSheetMaxBytes + 1, 'a')});
     server.route("/sheet-binary", {200, "application/octet-stream", tiny_png()});
     server.route("/page.html", {200, "text/html", "<html></html>"});
-    server.route("/sheet-not-image", {200, "text/plain", server.url("/page.html") + ",https://127.0.0.1/o,O"});
-    server.route("/sheet-404-image", {200, "text/plain", server.url("/gone.png") + ",https://127.0.0.1/o,O"});
-    server.route("/sheet-file-image", {200, "text/plain", "file:///etc/passwd,https://127.0.0.1/o,O"});
+    server.route("/sheet-not-image",
+                 {200, "text/plain", server.url("/page.html") + ",https://127.0.0.1/o,O"});
+    server.route("/sheet-404-image",
+                 {200, "text/plain", server.url("/gone.png") + ",https://127.0.0.1/o,O"});
+    server.route("/sheet-file-image",
+                 {200, "text/plain", "file:///etc/passwd,https://127.0.0.1/o,O"});
     struct Case {
         std::string path;
         std::vector<std::string> lines;  // expected among the log lines
@@ -156,7 +164,9 @@ TEST_F(PromotionTest, EveryFailureLeavesThePosterAway) {
         {"/sheet-empty", {"Data : "}},
         {"/sheet-not-image", {"error:the response is not a usable image"}, LogLevel::Warning},
         {"/sheet-404-image", {"error:HTTP/1.1 404"}, LogLevel::Warning},
-        {"/sheet-file-image", {"error:not an http or https address: file:///etc/passwd"}, LogLevel::Warning},
+        {"/sheet-file-image",
+         {"error:not an http or https address: file:///etc/passwd"},
+         LogLevel::Warning},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -169,7 +179,8 @@ TEST_F(PromotionTest, EveryFailureLeavesThePosterAway) {
         for (const std::string& l : c.lines) {
             bool found = false;
             for (const LogLine& line : log->lines())
-                found = found || (line.text.rfind(l, 0) == 0 && (l.rfind("error:", 0) != 0 || line.level == c.level));
+                found = found || (line.text.rfind(l, 0) == 0 &&
+                                  (l.rfind("error:", 0) != 0 || line.level == c.level));
             EXPECT_TRUE(found) << l;
         }
         EXPECT_FALSE(poster_shown());
@@ -180,7 +191,8 @@ TEST_F(PromotionTest, EveryFailureLeavesThePosterAway) {
 
 TEST_F(PromotionTest, ARefusedConnectionIsNotConnected) {
     GameSettings s = Settings::get();
-    s.promotion_sheet = "http://127.0.0.1:" + std::to_string(LoopbackServer::closed_port()) + "/sheet";
+    s.promotion_sheet =
+        "http://127.0.0.1:" + std::to_string(LoopbackServer::closed_port()) + "/sheet";
     Settings::set(s);
     world.load_now("Splash");
     settle();

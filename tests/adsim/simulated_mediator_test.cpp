@@ -1,13 +1,12 @@
 // The simulated ad SDK: timing and fill from its settings, events in an SDK's order, delivered
 // by the frame loop at the start of a frame, and its advertiser identifier kept on disk.
-#include "engine/adsim/SimulatedMediator.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/adsim/AdvertiserId.h"
+#include "engine/adsim/SimulatedMediator.h"
 #include "store/TempDir.h"
 
 namespace {
@@ -24,12 +23,16 @@ struct SimTest : ::testing::Test {
         world.add_system(sim.get());
         AdEvents& e = sim->events();
         auto note = [this](std::string n) { return [this, n] { seen.push_back(n); }; };
-        auto failed = [this](std::string n) { return [this, n](const AdError&) { seen.push_back(n); }; };
+        auto failed = [this](std::string n) {
+            return [this, n](const AdError&) { seen.push_back(n); };
+        };
         subs.push_back(e.interstitial_ready.subscribe(note("interstitial ready")));
-        subs.push_back(e.interstitial_load_failed.subscribe(
-            [this](const AdError& x) { seen.push_back("interstitial load failed " + std::to_string(x.code)); }));
+        subs.push_back(e.interstitial_load_failed.subscribe([this](const AdError& x) {
+            seen.push_back("interstitial load failed " + std::to_string(x.code));
+        }));
         subs.push_back(e.interstitial_opened.subscribe(note("interstitial opened")));
-        subs.push_back(e.interstitial_show_succeeded.subscribe(note("interstitial show succeeded")));
+        subs.push_back(
+            e.interstitial_show_succeeded.subscribe(note("interstitial show succeeded")));
         subs.push_back(e.interstitial_show_failed.subscribe(failed("interstitial show failed")));
         subs.push_back(e.interstitial_closed.subscribe(note("interstitial closed")));
         subs.push_back(e.rewarded_availability_changed.subscribe(
@@ -37,8 +40,9 @@ struct SimTest : ::testing::Test {
         subs.push_back(e.rewarded_opened.subscribe(note("video opened")));
         subs.push_back(e.rewarded_started.subscribe(note("video started")));
         subs.push_back(e.rewarded_ended.subscribe(note("video ended")));
-        subs.push_back(e.rewarded_rewarded.subscribe(
-            [this](const AdReward& r) { seen.push_back("rewarded " + r.name + " " + std::to_string(r.amount)); }));
+        subs.push_back(e.rewarded_rewarded.subscribe([this](const AdReward& r) {
+            seen.push_back("rewarded " + r.name + " " + std::to_string(r.amount));
+        }));
         subs.push_back(e.rewarded_closed.subscribe(note("video closed")));
         subs.push_back(e.rewarded_show_failed.subscribe(failed("video show failed")));
         subs.push_back(e.banner_loaded.subscribe(note("banner loaded")));
@@ -89,8 +93,8 @@ TEST_F(SimTest, RewardedVideoRunsItsEventsInOrderAndComesBackAfterAClose) {
         ASSERT_TRUE(sim->is_rewarded_video_available());
         sim->show_rewarded_video();
         run(5.2);
-        std::vector<std::string> expect = {"available", "unavailable", "video opened", "video started",
-                                           "video ended"};
+        std::vector<std::string> expect = {"available", "unavailable", "video opened",
+                                           "video started", "video ended"};
         if (reward_first) expect.push_back("rewarded Coins 7");
         expect.push_back("video closed");
         if (!reward_first) expect.push_back("rewarded Coins 7");

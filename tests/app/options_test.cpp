@@ -26,7 +26,8 @@ bool parse(std::vector<const char*> args, app::Options& o, std::string& error) {
 }
 
 TEST(Options, ParsesValuesAndKeepsTheSettingsPath) {
-    std::string settings = (std::filesystem::temp_directory_path() / "bus_opts_settings.json").string();
+    std::string settings =
+        (std::filesystem::temp_directory_path() / "bus_opts_settings.json").string();
     std::ofstream(settings) << "{}";
     app::Options o;
     std::string error;
@@ -76,17 +77,32 @@ TEST(Options, TheLevelAutopilotAndAScriptDoNotDriveTogether) {
 }
 
 TEST(Options, RejectsWhatCannotWork) {
-    const std::vector<std::vector<const char*>> bad = {
-        {"--frames", "0"},         {"--frames", "ten"},       {"--bus", "-1"},
-        {"--seconds"},             {"--size", "big"},         {"--settings", "/no/such/file.json"},
-        {"--script", "/no/such/scenario.txt"}, {"--inputs", "/no/such/inputs.txt"},
-        {"--bogus"},               {"--headless", "--screenshot", "x.png"},
-        {"--throttle", "0"},       {"--throttle", "1.5"},     {"--throttle", "half"},
-        {"--data-dir", ""},        {"--screenshot", ""},      {"--drive", ""},
-        {"--inputs", ""},          {"--script", ""},          {"--assets", ""},
-        {"--screenshot", "shot.jpg"}, {"--screenshot", ".png"}, {"--assets", "/no/such/folder"},
-        {"--level", "0"},          {"--level", "46"},         {"--level", "3", "--endless"},
-        {"--level", "x"}};
+    const std::vector<std::vector<const char*>> bad = {{"--frames", "0"},
+                                                       {"--frames", "ten"},
+                                                       {"--bus", "-1"},
+                                                       {"--seconds"},
+                                                       {"--size", "big"},
+                                                       {"--settings", "/no/such/file.json"},
+                                                       {"--script", "/no/such/scenario.txt"},
+                                                       {"--inputs", "/no/such/inputs.txt"},
+                                                       {"--bogus"},
+                                                       {"--headless", "--screenshot", "x.png"},
+                                                       {"--throttle", "0"},
+                                                       {"--throttle", "1.5"},
+                                                       {"--throttle", "half"},
+                                                       {"--data-dir", ""},
+                                                       {"--screenshot", ""},
+                                                       {"--drive", ""},
+                                                       {"--inputs", ""},
+                                                       {"--script", ""},
+                                                       {"--assets", ""},
+                                                       {"--screenshot", "shot.jpg"},
+                                                       {"--screenshot", ".png"},
+                                                       {"--assets", "/no/such/folder"},
+                                                       {"--level", "0"},
+                                                       {"--level", "46"},
+                                                       {"--level", "3", "--endless"},
+                                                       {"--level", "x"}};
     for (auto& args : bad) {
         app::Options o;
         std::string error;
@@ -153,20 +169,36 @@ TEST(Options, CombinationsThatCannotDoWhatTheySayAreRefused) {
 
 // Runs the program with the offscreen video and dummy audio drivers; returns the exit status.
 int run_program(const std::string& args, std::string& output) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + BUS_STUNT_EXE +
-                      " " + args + " 2>&1";
+    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
+                      BUS_STUNT_EXE + " " + args + " 2>&1";
     return run_command(cmd, output);
 }
 
 TEST(Program, HelpListsEveryOptionAndBadOptionsExitWithAMessage) {
     std::string out;
     ASSERT_EQ(run_program("--help", out), 0);
-    for (const char* opt : {"--help", "--headless", "--screenshot", "--frames", "--frame-stats",
-                            "--drive", "--bus", "--inputs", "--seconds", "--data-dir", "--settings",
-                            "--script", "--size", "--fullscreen", "--no-vsync", "--autopilot",
-                            "--throttle", "--assets",
-                            "Exit status: 0 success; 1 a failed load or run", "2 a bad command line",
-                            "full gas", "double quotes"})
+    for (const char* opt : {"--help",
+                            "--headless",
+                            "--screenshot",
+                            "--frames",
+                            "--frame-stats",
+                            "--drive",
+                            "--bus",
+                            "--inputs",
+                            "--seconds",
+                            "--data-dir",
+                            "--settings",
+                            "--script",
+                            "--size",
+                            "--fullscreen",
+                            "--no-vsync",
+                            "--autopilot",
+                            "--throttle",
+                            "--assets",
+                            "Exit status: 0 success; 1 a failed load or run",
+                            "2 a bad command line",
+                            "full gas",
+                            "double quotes"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run_program("--settings /no/such/settings.json", out), 2);
     EXPECT_NE(out.find("/no/such/settings.json"), std::string::npos) << out;
@@ -189,7 +221,7 @@ TEST(Program, NoDisplayIsExplainedInOneLine) {
         EXPECT_NE(out.find("--headless"), std::string::npos);
         EXPECT_NE(out.find("SDL_VIDEODRIVER=offscreen"), std::string::npos);
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line, no library noise:\n"
-                                                                << out;
+                                                               << out;
     }
     std::filesystem::remove_all(data);
 }
@@ -275,7 +307,8 @@ TEST(Program, EachKindOfFailureHasItsStatusAndOneMessage) {
 TEST(Program, TheAutopilotPlaysALevelRunAndPrintsOneResultLine) {
     Scratch s;
     std::string out;
-    ASSERT_EQ(run_program("--headless --data-dir " + s.str() + "/data --level 1 --autopilot", out), 0)
+    ASSERT_EQ(run_program("--headless --data-dir " + s.str() + "/data --level 1 --autopilot", out),
+              0)
         << out;
     std::vector<std::string> results;
     std::istringstream lines(out);
@@ -285,7 +318,8 @@ TEST(Program, TheAutopilotPlaysALevelRunAndPrintsOneResultLine) {
     EXPECT_EQ(results[0].rfind("level=1 result=win time=", 0), 0u) << results[0];
     EXPECT_NE(results[0].find(" stars=3 coins=250"), std::string::npos) << results[0];
 
-    std::filesystem::copy(BUS_ASSET_DIR, s.dir / "assets", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(BUS_ASSET_DIR, s.dir / "assets",
+                          std::filesystem::copy_options::recursive);
     s.write("assets/Maps/Level_2.json", "{\"root\": 3}");
     EXPECT_EQ(run_program("--headless --data-dir " + s.str() + "/data --assets " + s.str() +
                               "/assets --level 2 --autopilot",

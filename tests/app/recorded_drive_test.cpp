@@ -35,12 +35,14 @@ struct Step {
 // The pilot's choice for this frame: toward the centre line 16 m ahead, round obstacles on
 // their far side (4 m over when one is within 4.5 m of the bus's line, 35 m ahead), at up to
 // 80 km/h; steer in steps of 0.05 so the file stays short.
-Step pilot(VehicleController& vc, const std::vector<Vec3>& line, const std::vector<Transform*>& obstacles) {
+Step pilot(VehicleController& vc, const std::vector<Vec3>& line,
+           const std::vector<Transform*>& obstacles) {
     Transform& bus = vc.transform();
     Vec3 target = road::along(line, bus.position(), 16);
     for (Transform* ob : obstacles) {
         Vec3 rel = bus.inverse_transform_point(ob->position());
-        if (rel.z > 0 && rel.z < 35 && std::fabs(rel.x) < 4.5f) target = target + bus.right() * (rel.x > 0 ? -4.0f : 4.0f);
+        if (rel.z > 0 && rel.z < 35 && std::fabs(rel.x) < 4.5f)
+            target = target + bus.right() * (rel.x > 0 ? -4.0f : 4.0f);
     }
     Vec3 local = bus.inverse_transform_point(target);
     float steer = std::clamp(std::atan2(local.x, local.z) * kRadToDeg / 20.0f, -1.0f, 1.0f);
@@ -50,11 +52,12 @@ Step pilot(VehicleController& vc, const std::vector<Vec3>& line, const std::vect
 // The run stopped at the finish gate (not by a fall or the time running out).
 bool won(Game_Manager& gm) {
     return gm.gameOver && gm.finishGate && gm.finishGate->active_in_hierarchy() &&
-           Vec3::distance(gm.car->transform().position(), gm.finishGate->transform().position()) < 15;
+           Vec3::distance(gm.car->transform().position(), gm.finishGate->transform().position()) <
+               15;
 }
 
 class RecordedDrive : public ::testing::Test {
-protected:
+  protected:
     RecordedDrive() {
         Globals::reset_all();
         PrefStore::reset_in_memory();
@@ -99,15 +102,18 @@ TEST_F(RecordedDrive, Level1InputsStillReachTheFinishGate) {
         for (Collider* c : cols)
             if (c->object().tag() == "Obstacle") obstacles.push_back(&c->transform());
         std::ofstream out(kInputs);
-        out << "# Level 1 from the spawn to the finish gate, recorded by tests/app/recorded_drive_test.cpp\n";
+        out << "# Level 1 from the spawn to the finish gate, recorded by "
+               "tests/app/recorded_drive_test.cpp\n";
         vc.external_input = true;
         Step last{-1, -9};
         for (int f = 0; f < 60 * 120 && !won(*gm); ++f) {
             Step s = pilot(vc, line, obstacles);
             char buf[64];
             const double t = Time::time() - start;
-            if (s.gas != last.gas) std::snprintf(buf, sizeof buf, "%.6f gas %g\n", t, s.gas), out << buf;
-            if (s.steer != last.steer) std::snprintf(buf, sizeof buf, "%.6f steer %g\n", t, s.steer), out << buf;
+            if (s.gas != last.gas)
+                std::snprintf(buf, sizeof buf, "%.6f gas %g\n", t, s.gas), out << buf;
+            if (s.steer != last.steer)
+                std::snprintf(buf, sizeof buf, "%.6f steer %g\n", t, s.steer), out << buf;
             vc.gas_input = s.gas;
             vc.steer_input = s.steer;
             last = s;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
 #include "harness/RunCommand.h"
 
 namespace {
@@ -14,12 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 
 class SandboxProgram : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists("assets/Maps/Level_1.json")) << "run the tests from the repository root";
+        ASSERT_TRUE(fs::exists("assets/Maps/Level_1.json"))
+            << "run the tests from the repository root";
         dir = fs::temp_directory_path() /
-              ("bus_sandbox_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("bus_sandbox_test_" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     void TearDown() override {
@@ -27,9 +30,9 @@ protected:
     }
     // Runs bus_stunt off screen; returns the exit status, standard output in `out`.
     int run(const std::string& args, std::string& out) {
-        std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(BUS_STUNT_EXE) +
-                          " --data-dir " + (dir / "data").string() + " " + args + " 2>" +
-                          (dir / "err.txt").string();
+        std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                          std::string(BUS_STUNT_EXE) + " --data-dir " + (dir / "data").string() +
+                          " " + args + " 2>" + (dir / "err.txt").string();
         return run_command(cmd, out);
     }
     std::string script(const std::string& name, const std::string& text) {
@@ -74,11 +77,12 @@ double distance(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 TEST_F(SandboxProgram, Level1ScreenshotShowsSkyAboveRoadAndBusAndMovesOnTheGas) {
     std::string out;
     std::string still = (dir / "still.png").string(), moving = (dir / "moving.png").string();
-    ASSERT_EQ(run("--drive Maps/Level_1 --bus 0 --screenshot " + still + " --frames 120", out), 0) << errors();
+    ASSERT_EQ(run("--drive Maps/Level_1 --bus 0 --screenshot " + still + " --frames 120", out), 0)
+        << errors();
     // Two seconds with the gas held, in the window: the chase camera keeps the bus in
     // view, so the bus's position tells that it moved.
-    std::string s = script("gas.txt", "key down W\nwait 2\nscreenshot " + moving +
-                                          "\nprint pos Bus_0\n");
+    std::string s =
+        script("gas.txt", "key down W\nwait 2\nscreenshot " + moving + "\nprint pos Bus_0\n");
     ASSERT_EQ(run("--drive Maps/Level_1 --bus 0 --script " + s, out), 0) << errors();
     float x, y, z;
     ASSERT_EQ(std::sscanf(out.c_str(), "pos Bus_0=(%f,%f,%f)", &x, &y, &z), 3) << out;
@@ -101,9 +105,10 @@ TEST_F(SandboxProgram, Level1ScreenshotShowsSkyAboveRoadAndBusAndMovesOnTheGas) 
 
 TEST_F(SandboxProgram, ScriptsDriveTheBusAndStopAtBadLines) {
     std::string out;
-    std::string s = script("drive.txt",
-                           "frames 1\nprint pos Bus_0\nkey down W\nwait 2\nkey up W\nprint pos Bus_0\n"
-                           "print scene\n");
+    std::string s =
+        script("drive.txt",
+               "frames 1\nprint pos Bus_0\nkey down W\nwait 2\nkey up W\nprint pos Bus_0\n"
+               "print scene\n");
     ASSERT_EQ(run("--drive Maps/Level_1 --headless --script " + s, out), 0) << errors();
     float x0, y0, z0, x1, y1, z1;
     ASSERT_EQ(std::sscanf(out.c_str(), "pos Bus_0=(%f,%f,%f)\npos Bus_0=(%f,%f,%f)", &x0, &y0, &z0,
@@ -139,9 +144,10 @@ TEST_F(SandboxProgram, HomeFromAPlayRunGoesBackToTheMenus) {
 
 TEST_F(SandboxProgram, LevelAndBusOptionsStoreTheChoiceAndGoThroughLoadingIntoThePlayScene) {
     std::string out;
-    const std::string check = script("check.txt",
-                                     "print scene\nprint int Mode\nprint int Level\nprint int SelectedBus\n"
-                                     "wait 3.5\nprint scene\nprint text Canvas/HUD/LevelGroup/LevelNo\n");
+    const std::string check =
+        script("check.txt",
+               "print scene\nprint int Mode\nprint int Level\nprint int SelectedBus\n"
+               "wait 3.5\nprint scene\nprint text Canvas/HUD/LevelGroup/LevelNo\n");
     ASSERT_EQ(run("--headless --level 3 --bus 1 --script " + check, out), 0) << errors();
     EXPECT_EQ(out,
               "scene=Loading\nint Mode=0\nint Level=3\nint SelectedBus=1\nscene=PlayArea\n"

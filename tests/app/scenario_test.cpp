@@ -21,7 +21,7 @@ namespace {
 
 // Counts W presses and sums the first finger's movement.
 class InputProbe : public Behaviour {
-public:
+  public:
     int w_presses = 0;
     Vec2 dragged{};
     void on_update() override {
@@ -31,7 +31,7 @@ public:
 };
 
 class ScenarioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PrefStore::reset_in_memory();
         Screen::set_size(1280, 720);
@@ -284,7 +284,9 @@ TEST_F(ScenarioTest, PictureNamesWhatAnImageShowsAndNoneWhenItIsNotDrawn) {
     hidden->add_component<RawImage>().texture = texture;
     hidden->set_active(false);
     SceneObject::create("Bare").get()->add_component<Image>();
-    EXPECT_EQ(run("print picture Shown\nprint picture Off\nprint picture Hidden\nprint picture Bare\n"), 0)
+    EXPECT_EQ(
+        run("print picture Shown\nprint picture Off\nprint picture Hidden\nprint picture Bare\n"),
+        0)
         << err.str();
     EXPECT_EQ(out.str(),
               "picture Shown=menu:star-full\npicture Off=none\npicture Hidden=none\n"

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <fstream>
 
-#include "store/TempDir.h"
 #include "harness/RunCommand.h"
+#include "store/TempDir.h"
 
 namespace {
 
 int run_with(const std::string& args, std::string& output) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + BUS_STUNT_EXE +
-                      " " + args + " 2>&1";
+    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
+                      BUS_STUNT_EXE + " " + args + " 2>&1";
     return run_command(cmd, output);
 }
 
@@ -25,7 +25,8 @@ TEST(SettingsOption, ABadFileIsAClearErrorAndAGoodOneRuns) {
     std::ofstream(bad) << "{\"ads\": {\"app_key\": \"XYZ\"}}";
     std::ofstream(good) << "{\"ads\": {\"app_key\": \"1a2b3c4d\"}}";
     std::string out;
-    EXPECT_EQ(run_with("--headless --frames 2 --data-dir " + dir.str() + " --settings " + bad, out), 2);
+    EXPECT_EQ(run_with("--headless --frames 2 --data-dir " + dir.str() + " --settings " + bad, out),
+              2);
     EXPECT_NE(out.find("bus_stunt: settings file " + bad +
                        ": at /ads/app_key: must be 8 lowercase hexadecimal characters"),
               std::string::npos)
@@ -40,7 +41,10 @@ TEST(SettingsOption, ABadFileIsAClearErrorAndAGoodOneRuns) {
                        ": line 1, column 35: number out of range: 1e999"),
               std::string::npos)
         << out;
-    EXPECT_EQ(run_with("--headless --frame-stats --frames 2 --data-dir " + dir.str() + " --settings " + good, out), 0)
+    EXPECT_EQ(run_with("--headless --frame-stats --frames 2 --data-dir " + dir.str() +
+                           " --settings " + good,
+                       out),
+              0)
         << out;
 }
 

@@ -2,6 +2,7 @@
 // GL's, the sound system's or the HTTP library's files, and a windowed run's module works on the
 // program's own (single) world, store and log.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include "harness/RunCommand.h"
 
 namespace fs = std::filesystem;
@@ -69,16 +69,17 @@ std::set<std::string> mapped_files(const std::string& log) {
 }
 
 // The first name of `files` that starts with one of `stems`; empty when none does.
-std::string first_with_stem(const std::set<std::string>& files, const std::vector<std::string>& stems) {
+std::string first_with_stem(const std::set<std::string>& files,
+                            const std::vector<std::string>& stems) {
     for (const std::string& f : files)
         for (const std::string& s : stems)
             if (f.rfind(s, 0) == 0) return f;
     return "";
 }
 
-const std::vector<std::string> kWindowStems = {"libSDL2", "libepoxy", "libGL", "libEGL",
-                                                "libasound", "libpulse", "libX11",
-                                                "bus_stunt_window"};
+const std::vector<std::string> kWindowStems = {"libSDL2", "libepoxy",        "libGL",
+                                               "libEGL",  "libasound",       "libpulse",
+                                               "libX11",  "bus_stunt_window"};
 
 TEST(WindowModule, HeadlessRunsLoadNoWindowSoundOrHttpLibrary) {
     const fs::path dir = scratch("headless");
@@ -87,7 +88,8 @@ TEST(WindowModule, HeadlessRunsLoadNoWindowSoundOrHttpLibrary) {
         {"help", "--help"},
         {"frames", "--headless --frames 1 --data-dir " + (dir / "frames").string()},
         {"script", "--headless --script " + script + " --data-dir " + (dir / "script").string()},
-        {"autopilot", "--level 1 --autopilot --headless --data-dir " + (dir / "autopilot").string()},
+        {"autopilot",
+         "--level 1 --autopilot --headless --data-dir " + (dir / "autopilot").string()},
     };
     std::vector<std::string> stems = kWindowStems;
     stems.push_back("libcurl");  // loaded at the first HTTP transfer, and these runs make none
@@ -100,9 +102,10 @@ TEST(WindowModule, HeadlessRunsLoadNoWindowSoundOrHttpLibrary) {
         EXPECT_EQ(first_with_stem(files, stems), "");
     }
     // And a window does load them: the check above can see them.
-    ProgramRun w = run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_DEBUG=files LD_DEBUG_OUTPUT=" +
-                    (dir / "window").string(),
-                "--frames 1 --data-dir " + (dir / "window-data").string());
+    ProgramRun w =
+        run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_DEBUG=files LD_DEBUG_OUTPUT=" +
+                (dir / "window").string(),
+            "--frames 1 --data-dir " + (dir / "window-data").string());
     EXPECT_EQ(w.status, 0);
     std::set<std::string> files = mapped_files(loader_log(dir, "window"));
     for (const char* f : {"bus_stunt_window.so", "libSDL2-2.0.so.0", "libepoxy.so.0"})
@@ -123,11 +126,13 @@ std::set<std::string> strong_definitions(const std::string& file) {
         std::istringstream in(line);
         std::string addr, type, name;
         if (!(in >> addr >> type >> name)) continue;
-        if (type.size() == 1 && std::string("TDBR").find(type[0]) != std::string::npos) names.insert(name);
+        if (type.size() == 1 && std::string("TDBR").find(type[0]) != std::string::npos)
+            names.insert(name);
     }
     pclose(p);
     // The linker's own markers are in every file.
-    for (const char* marker : {"__bss_start", "_edata", "_end", "_init", "_fini"}) names.erase(marker);
+    for (const char* marker : {"__bss_start", "_edata", "_end", "_init", "_fini"})
+        names.erase(marker);
     return names;
 }
 
@@ -137,7 +142,8 @@ TEST(WindowModule, AWindowedRunWorksOnTheProgramsOwnWorldStoreAndLog) {
     std::set<std::string> module = strong_definitions(BUS_WINDOW_MODULE);
     ASSERT_GT(program.size(), 100u) << "nm did not list the program";
     ASSERT_GT(module.size(), 10u) << "nm did not list the module";
-    for (const std::string& name : module) EXPECT_FALSE(program.count(name)) << "defined twice: " << name;
+    for (const std::string& name : module)
+        EXPECT_FALSE(program.count(name)) << "defined twice: " << name;
 
     // ...and binds to the program's world, log and scenario runner.
     const fs::path dir = scratch("windowed");
@@ -148,9 +154,10 @@ TEST(WindowModule, AWindowedRunWorksOnTheProgramsOwnWorldStoreAndLog) {
                                         "print int Window_Module_Probe\n"
                                         "print active Canvas/SplashPanel\n";
     const std::string data = (dir / "data").string();
-    ProgramRun w = run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_DEBUG=bindings LD_DEBUG_OUTPUT=" +
-                    (dir / "bind").string(),
-                "--script " + (dir / "store.txt").string() + " --data-dir " + data);
+    ProgramRun w =
+        run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_DEBUG=bindings LD_DEBUG_OUTPUT=" +
+                (dir / "bind").string(),
+            "--script " + (dir / "store.txt").string() + " --data-dir " + data);
     ASSERT_EQ(w.status, 0) << w.out;
     EXPECT_EQ(w.out, "scene=Splash\nint Window_Module_Probe=41\nactive Canvas/SplashPanel=true\n");
     const std::string bindings = loader_log(dir, "bind");
@@ -173,7 +180,8 @@ TEST(WindowModule, AWindowedRunWorksOnTheProgramsOwnWorldStoreAndLog) {
 
     // The store the module's frames wrote is the program's: committed at exit, read back.
     std::ofstream(dir / "read.txt") << "print int Window_Module_Probe\n";
-    ProgramRun h = run("", "--headless --script " + (dir / "read.txt").string() + " --data-dir " + data);
+    ProgramRun h =
+        run("", "--headless --script " + (dir / "read.txt").string() + " --data-dir " + data);
     ASSERT_EQ(h.status, 0);
     EXPECT_EQ(h.out, "int Window_Module_Probe=41\n");
 }
@@ -195,5 +203,6 @@ TEST(WindowModule, WithoutItAWindowRunFailsInOneLineAndHeadlessRunsGoOn) {
     EXPECT_EQ(out.rfind("bus_stunt: cannot load the window front end: ", 0), 0u) << out;
     EXPECT_NE(out.find("bus_stunt_window.so"), std::string::npos) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_EQ(run_copy("--headless --frames 1 --data-dir " + (dir / "headless").string(), out), 0) << out;
+    EXPECT_EQ(run_copy("--headless --frames 1 --data-dir " + (dir / "headless").string(), out), 0)
+        << out;
 }

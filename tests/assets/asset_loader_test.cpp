@@ -25,7 +25,7 @@ namespace {
 
 // Records what its fields were when its creation step ran.
 class Probe : public Behaviour {
-public:
+  public:
     float speed = 0;
     std::string label;
     SceneObject* target = nullptr;
@@ -254,7 +254,8 @@ TEST_F(Loader, SeveralFaultsReportTheFirstInAFixedOrder) {
          "/root/name: expected a string, got a number"},
         {"bad values in two behaviour fields",
          R"({"root": {"name": "A", "children": [{"name": "B", "behaviours": [{"class": "Probe", "fields": {"speed": true, "label": 3}}]}]}})",
-         "/root/children/0/behaviours/0/fields/speed: expected a number, got a boolean (and 1 more)"},
+         "/root/children/0/behaviours/0/fields/speed: expected a number, got a boolean (and 1 "
+         "more)"},
         {"a binding that is no call",
          R"({"root": {"name": "A", "rect": {}, "button": {"on_click": ["A:Probe.Go", {"call": "nothing"}]}}})",
          "/root/button/on_click/1/call: expected \"<path>:<Class>.<Operation>\", got \"nothing\""},
@@ -315,7 +316,8 @@ TEST_F(Loader, ReadAheadGivesWhatAReadAtTheLoadGives) {
     const std::string with_image =
         R"({"root": {"name": "A", "position": [1, 2, 3], "rect": {}, "raw_image": {"texture": "T/coin.png"}}})";
     for (const char* name : {"T/a", "T/b", "T/c"}) write(name, with_image);
-    write("T/bad", R"({"root": {"name": "B", "children": [{"name": "C", "shape": {"kind": "cone"}}]}})");
+    write("T/bad",
+          R"({"root": {"name": "B", "children": [{"name": "C", "shape": {"kind": "cone"}}]}})");
     write("T/broken", R"({"root": {"name": "B", )");
     engine::AssetLoader fresh(dir.string());
     const char* bad[] = {"T/bad", "T/broken", "T/missing"};

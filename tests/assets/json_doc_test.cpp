@@ -24,15 +24,32 @@ std::string difference(const json& want, JsonValue got, const std::string& at) {
     auto differ = [&](const std::string& what) { return (at.empty() ? "/" : at) + ": " + what; };
     JsonType expected;
     switch (want.type()) {
-        case json::value_t::null: expected = JsonType::Null; break;
-        case json::value_t::boolean: expected = JsonType::Bool; break;
-        case json::value_t::number_integer: expected = JsonType::Int; break;
-        case json::value_t::number_unsigned: expected = JsonType::Uint; break;
-        case json::value_t::number_float: expected = JsonType::Float; break;
-        case json::value_t::string: expected = JsonType::String; break;
-        case json::value_t::array: expected = JsonType::Array; break;
-        case json::value_t::object: expected = JsonType::Object; break;
-        default: return differ("unexpected kind");
+        case json::value_t::null:
+            expected = JsonType::Null;
+            break;
+        case json::value_t::boolean:
+            expected = JsonType::Bool;
+            break;
+        case json::value_t::number_integer:
+            expected = JsonType::Int;
+            break;
+        case json::value_t::number_unsigned:
+            expected = JsonType::Uint;
+            break;
+        case json::value_t::number_float:
+            expected = JsonType::Float;
+            break;
+        case json::value_t::string:
+            expected = JsonType::String;
+            break;
+        case json::value_t::array:
+            expected = JsonType::Array;
+            break;
+        case json::value_t::object:
+            expected = JsonType::Object;
+            break;
+        default:
+            return differ("unexpected kind");
     }
     if (got.type() != expected) return differ("kind " + std::to_string(int(got.type())));
     if (got.size() != want.size()) return differ("size " + std::to_string(got.size()));
@@ -59,7 +76,8 @@ std::string difference(const json& want, JsonValue got, const std::string& at) {
             size_t i = 0;
             for (auto& [key, value] : want.items()) {
                 const std::string place = at + "/" + key;
-                if (got[i].key() != key) return differ("key " + std::string(got[i].key()) + " for " + key);
+                if (got[i].key() != key)
+                    return differ("key " + std::string(got[i].key()) + " for " + key);
                 if (got.index_of(key) != i || !got.contains(key)) return differ("lookup of " + key);
                 if (auto d = difference(value, got[i], place); !d.empty()) return d;
                 ++i;
@@ -90,7 +108,8 @@ std::string compare(const std::string& text) {
 
 TEST(JsonDoc, EveryDataFileReadsAsTheReferenceReadsIt) {
     size_t files = 0;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(engine::AssetLoader::default_root())) {
+    for (auto& entry :
+         std::filesystem::recursive_directory_iterator(engine::AssetLoader::default_root())) {
         if (entry.path().extension() != ".json") continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream text;
@@ -197,6 +216,7 @@ TEST(JsonDoc, BrokenTextsAreRejectedWhereTheReferenceRejectsThem) {
             reference = t.find(what.substr(q1 + 1, q2 - q1 - 1));
         }
         EXPECT_EQ(engine::line_column(t, error.offset), engine::line_column(t, reference))
-            << "ours at " << error.offset << " (" << error.what << "), the reference's at " << reference;
+            << "ours at " << error.offset << " (" << error.what << "), the reference's at "
+            << reference;
     }
 }

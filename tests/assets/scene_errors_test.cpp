@@ -23,14 +23,15 @@ struct BadScene {
 // A canvas with the demo HUD, its coin label and a panel object: the cases change one thing.
 std::string canvas_with(const std::string& hud_fields) {
     return R"([{"name": "Canvas", "canvas": {},
-               "behaviours": [{"class": "DemoHud", "fields": )" + hud_fields + R"(}],
+               "behaviours": [{"class": "DemoHud", "fields": )" +
+           hud_fields + R"(}],
                "children": [
                  {"name": "Coins", "rect": {}, "text": {"text": "0"}},
                  {"name": "Panel", "rect": {}, "image": {}}]}])";
 }
 
 class SceneErrors : public ::testing::TestWithParam<BadScene> {
-protected:
+  protected:
     void SetUp() override {
         game_test::register_demo_classes();
         dir = fs::temp_directory_path() / ("bus_scene_errors_" + std::to_string(::getpid()));

@@ -24,8 +24,8 @@
 #include "platform/Log.h"
 #include "platform/PrefStore.h"
 #include "platform/Vehicle.h"
-#include "play/Controls_Panel.h"
 #include "play/CarDrive.h"
+#include "play/Controls_Panel.h"
 #include "play/Crashed_Panel.h"
 #include "play/Game_Manager.h"
 #include "progress/ProgressKeys.h"
@@ -38,12 +38,13 @@ using Outcome = LevelRunResult::Outcome;
 
 struct RunRecord {
     LevelRunResult result;
-    std::vector<float> checkpoint_at;  // level stopwatch when each checkpoint was passed (< 0: never)
-    float worst_tilt = 0;              // degrees, the most the bus leaned or pitched while driving
+    std::vector<float>
+        checkpoint_at;     // level stopwatch when each checkpoint was passed (< 0: never)
+    float worst_tilt = 0;  // degrees, the most the bus leaned or pitched while driving
 };
 
 class LevelRun {
-public:
+  public:
     LevelRun() {
         Globals::reset_all();
         PrefStore::reset_in_memory();
@@ -78,7 +79,7 @@ public:
         return run;
     }
 
-private:
+  private:
     void observe(int level, RunRecord& run) {
         Game_Manager* gm = Game_Manager::instance.get();
         if (!gm || !gm->run_built() || gm->gameOver) return;
@@ -92,8 +93,8 @@ private:
             if (run.checkpoint_at[i] < 0 && !points.child(i)->object().active_self())
                 run.checkpoint_at[i] = now;
         Transform& bus = gm->busController->transform();
-        run.worst_tilt = std::max(
-            run.worst_tilt, std::acos(std::clamp(bus.up().y, -1.0f, 1.0f)) * kRadToDeg);
+        run.worst_tilt =
+            std::max(run.worst_tilt, std::acos(std::clamp(bus.up().y, -1.0f, 1.0f)) * kRadToDeg);
     }
 
     LogCapture log;

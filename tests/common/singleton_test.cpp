@@ -14,13 +14,13 @@ namespace {
 
 template <int N>
 class Probe : public Singleton<Probe<N>> {
-public:
+  public:
     static constexpr const char* kTypeName = "Probe";
 };
 
 // Asks for its own instance from its creation step, as a T's set-up code may do.
 class SelfAsking : public Singleton<SelfAsking> {
-public:
+  public:
     static constexpr const char* kTypeName = "SelfAsking";
     SelfAsking* seen = nullptr;
     void on_create() override { seen = Instance(); }

@@ -125,8 +125,9 @@ TEST_F(UtilityWorld, ScreenshotsComeAtTheEndOfTheFrame) {
 
 TEST(UtilityConnectivity, FollowsTheHostsReachability) {
     LoopbackServer server;
-    for (auto [probe, expected] : {std::pair{"127.0.0.1:" + std::to_string(server.port()), true},
-                                   std::pair{"127.0.0.1:" + std::to_string(LoopbackServer::closed_port()), false}}) {
+    for (auto [probe, expected] :
+         {std::pair{"127.0.0.1:" + std::to_string(server.port()), true},
+          std::pair{"127.0.0.1:" + std::to_string(LoopbackServer::closed_port()), false}}) {
         engine::DesktopOs os({ReachabilityMode::Auto, probe, 500});
         // The probe answers in the background: its answer is what the game reads.
         ASSERT_TRUE(game_test::becomes_true([&] { return os.reachability_known(); })) << probe;

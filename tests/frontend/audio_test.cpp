@@ -1,7 +1,7 @@
 // The sound back end: the mixer on a buffer, the device part on SDL's dummy driver, and the
 // synthesized clips.
-#include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -47,17 +47,21 @@ std::vector<int> mix(AudioMixer& mixer, int frames) {
 }
 
 TEST(SoundSynth, ClipNamesPickTheirSoundAndEverySoundIsAudibleAndInRange) {
-    const std::pair<const char*, SoundKind> names[] = {
-        {"menu_music", SoundKind::MenuMusic},     {"BackGroundSound", SoundKind::MenuMusic},
-        {"driving_music", SoundKind::DrivingMusic}, {"Playarea", SoundKind::DrivingMusic},
-        {"button_click", SoundKind::Click},       {"BTSound", SoundKind::Click},
-        {"CheckPoint", SoundKind::Checkpoint},    {"star", SoundKind::Star},
-        {"Victory", SoundKind::Victory},          {"engine_loop", SoundKind::Engine},
-        {"thunder", SoundKind::Fallback}};
+    const std::pair<const char*, SoundKind> names[] = {{"menu_music", SoundKind::MenuMusic},
+                                                       {"BackGroundSound", SoundKind::MenuMusic},
+                                                       {"driving_music", SoundKind::DrivingMusic},
+                                                       {"Playarea", SoundKind::DrivingMusic},
+                                                       {"button_click", SoundKind::Click},
+                                                       {"BTSound", SoundKind::Click},
+                                                       {"CheckPoint", SoundKind::Checkpoint},
+                                                       {"star", SoundKind::Star},
+                                                       {"Victory", SoundKind::Victory},
+                                                       {"engine_loop", SoundKind::Engine},
+                                                       {"thunder", SoundKind::Fallback}};
     for (auto& [name, kind] : names) EXPECT_EQ(frontend::sound_for_clip(name), kind) << name;
-    for (SoundKind k : {SoundKind::MenuMusic, SoundKind::DrivingMusic, SoundKind::Click,
-                        SoundKind::Checkpoint, SoundKind::Star, SoundKind::Victory,
-                        SoundKind::Fallback}) {
+    for (SoundKind k :
+         {SoundKind::MenuMusic, SoundKind::DrivingMusic, SoundKind::Click, SoundKind::Checkpoint,
+          SoundKind::Star, SoundKind::Victory, SoundKind::Fallback}) {
         std::vector<float> s = frontend::synthesize(k, 22050);
         ASSERT_FALSE(s.empty());
         float peak = 0;
@@ -86,10 +90,12 @@ TEST(SoundSynth, MusicRenderedBlockByBlockIsTheWholeRendering) {
             float worst = 0;
             int64_t worst_at = 0;
             for (int64_t t0 = 0, b = 0, n = 0; t0 < music.frames(); t0 += n, ++b) {
-                n = std::min<int64_t>(sizes[static_cast<size_t>(b) % sizes.size()], music.frames() - t0);
+                n = std::min<int64_t>(sizes[static_cast<size_t>(b) % sizes.size()],
+                                      music.frames() - t0);
                 music.render(block.data(), t0, static_cast<int>(n));
                 for (int64_t i = 0; i < n; ++i) {
-                    float d = std::fabs(block[static_cast<size_t>(i)] - whole[static_cast<size_t>(t0 + i)]);
+                    float d = std::fabs(block[static_cast<size_t>(i)] -
+                                        whole[static_cast<size_t>(t0 + i)]);
                     if (d > worst) worst = d, worst_at = t0 + i;
                 }
             }
@@ -119,7 +125,8 @@ TEST(AudioMixer, VoicesSumAtTheirGainOnEveryChannelLoopAndClip) {
     const std::vector<int16_t> loud = {30000, -30000};
     mixer.play(samples(loud), false, 1.0f, 1, false);
     mixer.play(samples(loud), false, 1.0f, 1, false);
-    EXPECT_EQ(mix(mixer, 2), (std::vector<int>{32767, -32768})) << "the sum is clipped, not wrapped";
+    EXPECT_EQ(mix(mixer, 2), (std::vector<int>{32767, -32768}))
+        << "the sum is clipped, not wrapped";
 }
 
 TEST(AudioMixer, AChannelGivenToAnotherSoundBelongsOnlyToItsNewVoice) {
@@ -135,7 +142,8 @@ TEST(AudioMixer, AChannelGivenToAnotherSoundBelongsOnlyToItsNewVoice) {
     EXPECT_EQ(mix(mixer, 3), (std::vector<int>{100, 200, 300})) << "the old voice reaches nothing";
 
     std::vector<AudioMixer::Voice> voices;
-    for (int i = 0; i < AudioMixer::kChannels; ++i) voices.push_back(mixer.play(samples(clip), true, 1, 1, false));
+    for (int i = 0; i < AudioMixer::kChannels; ++i)
+        voices.push_back(mixer.play(samples(clip), true, 1, 1, false));
     EXPECT_EQ(mixer.play(samples(clip), true, 1, 1, false).channel, -1) << "every channel is busy";
     mixer.halt(voices[5]);
     EXPECT_EQ(mixer.play(samples(clip), true, 1, 1, false).channel, voices[5].channel);
@@ -188,7 +196,8 @@ TEST(AudioMixer, MusicStreamsFromItsPositionAndLoopsAndTheHumFollowsItsPitch) {
         frontend::engine_hum(want, 300, rate, pitch, phase);
         std::vector<int> got = mix(engine, 300);
         for (int i = 0; i < 300; ++i)
-            ASSERT_NEAR(got[i], frontend::pcm16(want[i]) * 0.5, 0.5) << "pitch " << pitch << ", frame " << i;
+            ASSERT_NEAR(got[i], frontend::pcm16(want[i]) * 0.5, 0.5)
+                << "pitch " << pitch << ", frame " << i;
     }
 }
 
@@ -254,7 +263,8 @@ TEST(SdlAudio, AtExitTheDeviceIsClosedOrLeftOpenAndSilent) {
             EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PLAYING);
             world.set_audio_output(nullptr);
         }
-        EXPECT_EQ(SDL_GetAudioDeviceStatus(device), leave_open ? SDL_AUDIO_PAUSED : SDL_AUDIO_STOPPED)
+        EXPECT_EQ(SDL_GetAudioDeviceStatus(device),
+                  leave_open ? SDL_AUDIO_PAUSED : SDL_AUDIO_STOPPED)
             << (leave_open ? "left open, its callback no longer runs" : "closed");
         if (leave_open) SDL_CloseAudioDevice(device);
     }

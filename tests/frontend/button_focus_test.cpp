@@ -12,7 +12,7 @@
 namespace {
 
 class ButtonFocusTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Screen::set_size(1280, 720);
         world.set_input_source(&input);

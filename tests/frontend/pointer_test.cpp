@@ -14,7 +14,7 @@ namespace {
 using fe_test::screen_of;
 
 class PointerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Screen::set_size(1280, 720);
         world.set_input_source(&input);
@@ -136,8 +136,11 @@ TEST(CanvasScale, BlendsWidthAndHeightFits) {
         int w, h;
         float match, scale;
     };
-    const Case cases[] = {{1280, 720, 0.5f, 1}, {2560, 1440, 0.5f, 2}, {2560, 720, 0, 2},
-                          {2560, 720, 1, 1},    {2560, 720, 0.5f, std::sqrt(2.0f)}};
+    const Case cases[] = {{1280, 720, 0.5f, 1},
+                          {2560, 1440, 0.5f, 2},
+                          {2560, 720, 0, 2},
+                          {2560, 720, 1, 1},
+                          {2560, 720, 0.5f, std::sqrt(2.0f)}};
     for (const Case& k : cases) {
         c.match_width_or_height = k.match;
         EXPECT_NEAR(frontend::UiLayout::canvas_scale(c, k.w, k.h), k.scale, 1e-4)
@@ -170,7 +173,8 @@ TEST(DrivingControlsInput, FingersHoldTheControlsOfTheCurrentMode) {
         return t;
     };
     // Gas and steer right at once, two fingers.
-    input.held.touches = {touch(1, {1160, 590}, TouchPhase::Began), touch(2, {270, 610}, TouchPhase::Began)};
+    input.held.touches = {touch(1, {1160, 590}, TouchPhase::Began),
+                          touch(2, {270, 610}, TouchPhase::Began)};
     world.frame(1.0f / 60);
     EXPECT_TRUE(dc.gas->pressed);
     EXPECT_FLOAT_EQ(dc.gas->input, 1);

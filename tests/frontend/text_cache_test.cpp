@@ -20,7 +20,7 @@ using frontend::TextCache;
 using frontend::TextTexture;
 
 class TextCacheTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         window = fe_test::shared_window(error);
@@ -54,7 +54,9 @@ TEST_F(TextCacheTest, SizesAreThoseTheMenusWereLaidOutWith) {
         {"01:29", 24, Bold, 78, 28},
         {"Free coins\nWatch a video", 32, Bold, 257, 76},
         {"Tap\n\nGo", 48, Regular, 89, 168},
-        {"\xC3\x97" "2", 48, Bold, 73, 56},                               // ×2
+        {"\xC3\x97"
+         "2",
+         48, Bold, 73, 56},                                             // ×2
         {"\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85", 32, Regular, 87, 38},  // ★★★
         {"PLAY", 32, ThickenedRegular, 82, 38},
     };
@@ -90,7 +92,8 @@ TEST_F(TextCacheTest, AShortLineSitsLeftCentredOrRightUnderALongOne) {
                 }
         ASSERT_GE(last, first) << "the short line has ink";
         int expected_middle = align < 0 ? 0 : align > 0 ? t->width : t->width / 2;
-        EXPECT_NEAR((first + last) / 2.0, expected_middle, 12) << "ink from " << first << " to " << last;
+        EXPECT_NEAR((first + last) / 2.0, expected_middle, 12)
+            << "ink from " << first << " to " << last;
     }
 }
 
@@ -122,13 +125,17 @@ TEST_F(TextCacheTest, TheShaderReadsWhiteWithTheCoverageAsAlpha) {
 TEST_F(TextCacheTest, BrokenUtf8ShowsOneReplacementCharacterPerBadByte) {
     const std::string fffd = "\xEF\xBF\xBD";
     const std::pair<std::string, std::string> cases[] = {
-        {"a\xFF" "b", "a" + fffd + "b"},                 // never a lead byte
-        {"ab\xC3", "ab" + fffd},                         // cut at the end
-        {"\xE2\x98", fffd + fffd},                       // cut three-byte sequence
-        {"\xE2\x98" "A", fffd + fffd + "A"},             // interrupted
-        {"\xC0\xAF", fffd + fffd},                       // overlong '/'
-        {"\xED\xA0\x80", fffd + fffd + fffd},            // a surrogate
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
+        {"a\xFF"
+         "b",
+         "a" + fffd + "b"},         // never a lead byte
+        {"ab\xC3", "ab" + fffd},    // cut at the end
+        {"\xE2\x98", fffd + fffd},  // cut three-byte sequence
+        {"\xE2\x98"
+         "A",
+         fffd + fffd + "A"},                              // interrupted
+        {"\xC0\xAF", fffd + fffd},                        // overlong '/'
+        {"\xED\xA0\x80", fffd + fffd + fffd},             // a surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // beyond U+10FFFF
     };
     for (const auto& [bad, shown] : cases) {
         SCOPED_TRACE(shown);

@@ -1,5 +1,7 @@
 // The real window path: SDL events through the input back end, and pictures from the renderer.
 // Runs off screen (SDL's offscreen driver gives Mesa's GL 4.5 core context without a display).
+#include "frontend/Window.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -11,15 +13,14 @@
 #include "common/MyExtension.h"
 #include "engine/assets/AssetLoader.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "harness/DemoPanel.h"
-#include "harness/GameTest.h"
 #include "frontend/Frontend.h"
 #include "frontend/PointerSystem.h"
 #include "frontend/SdlInput.h"
 #include "frontend/UiBatch.h"
-#include "frontend/Window.h"
-#include "platform/Log.h"
+#include "harness/DemoPanel.h"
+#include "harness/GameTest.h"
 #include "platform/Animation.h"
+#include "platform/Log.h"
 #include "platform/Render.h"
 #include "play/Game_Manager.h"
 #include "play/TimeUp_Panel.h"
@@ -33,7 +34,7 @@ namespace {
 using fe_test::shared_window;
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         window = shared_window(error);
@@ -90,7 +91,7 @@ TEST_F(WindowTest, MouseClickRunsTheButtonHandlerButNotOnANonInteractableButton)
 
 // Draws two overlapping GUI textures: the lower depth must end up on top.
 class GuiPainter : public Behaviour {
-public:
+  public:
     void on_gui() override {
         Gui::set_depth(0);
         Gui::set_color({1, 1, 1, 1});
@@ -137,7 +138,7 @@ TEST_F(WindowTest, RendersSkyShapesCanvasAndGuiLayersInOrder) {
     std::string error;
     ASSERT_TRUE(fe.init(error)) << error;
     world.add_system(&fe);
-    add_box({0, 0, 20}, {12, 1, 80}, {0.35f, 0.35f, 0.38f});  // road
+    add_box({0, 0, 20}, {12, 1, 80}, {0.35f, 0.35f, 0.38f});    // road
     add_box({0, 1.6f, -5}, {2.5f, 2.8f, 9}, {1, 0.75f, 0.1f});  // bus
     SceneObject* cam = SceneObject::create("Camera").get();
     cam->add_component<Camera>();
@@ -278,7 +279,7 @@ TEST_F(WindowTest, ParticleBurstsAreCappedLikeContinuousEmission) {
 // A road, a box floating above it and a light shining straight down; `shot` renders one frame
 // over a back buffer first filled with magenta, which no pixel of the frame may keep.
 class SceneShotTest : public WindowTest {
-protected:
+  protected:
     std::unique_ptr<frontend::Frontend> fe;
     engine::World world;
     MeshRenderer* box = nullptr;
@@ -303,7 +304,8 @@ protected:
         if (fe) world.remove_system(fe.get());
     }
     Picture shot(const std::string& name) {
-        std::string path = (std::filesystem::temp_directory_path() / ("bus_fe_" + name + ".png")).string();
+        std::string path =
+            (std::filesystem::temp_directory_path() / ("bus_fe_" + name + ".png")).string();
         world.run_frames(2);
         glClearColor(1, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -429,7 +431,7 @@ TEST_F(WindowTest, DrawsThePanelSceneAsItsFileLaysItOut) {
 namespace {
 
 class PlayPanelsWindow : public WindowTest {
-protected:
+  protected:
     game_test::FreshGlobals fresh;
     frontend::Frontend fe{*window_or_die()};
     frontend::SdlInput input;

@@ -18,7 +18,7 @@ class DemoPanel;
 class DemoHud : public Behaviour {
     DECLARE_OPERATIONS(DemoHud)
 
-public:
+  public:
     Ref<Text> coins;
     Ref<DemoPanel> panel;
     int total = 0;
@@ -32,7 +32,7 @@ public:
 class DemoPanel : public Behaviour {
     DECLARE_OPERATIONS(DemoPanel)
 
-public:
+  public:
     Ref<Text> title;
     Ref<Image> timeBar;
     std::vector<Ref<Image>> stars;

@@ -51,7 +51,7 @@ struct FreshGlobals {
 };
 
 class GameTest : public ::testing::Test {
-protected:
+  protected:
     GameTest() {
         world.add_system(&physics);
         world.add_system(&store_commit);

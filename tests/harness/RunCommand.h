@@ -1,10 +1,10 @@
 #pragma once
 // Runs a shell command line for the tests that drive the real program from outside.
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
 #include <string>
-
-#include <sys/wait.h>
 
 // Runs `cmd` through the shell; `out` gets what it wrote to standard output. Returns its exit
 // status, or -1 if it could not start or did not exit normally.

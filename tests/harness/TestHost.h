@@ -9,7 +9,7 @@
 namespace game_test {
 
 class TestHost : public HostOs {
-public:
+  public:
     bool online = true;
     bool quit_asked = false;
     std::vector<std::string> opened;

@@ -10,7 +10,7 @@
 namespace {
 
 class LoadingTest : public game_test::GameTest {
-protected:
+  protected:
     game_test::TestHost host;
     // Stand-ins for the scenes the loading scenes lead to, so that a switch can be seen.
     void add_next_scenes() {

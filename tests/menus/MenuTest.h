@@ -18,7 +18,7 @@
 namespace menu_test {
 
 class TestHost : public HostOs {
-public:
+  public:
     bool online = true;
     std::vector<std::string> opened;
     std::vector<std::string> packages;
@@ -28,7 +28,8 @@ public:
         return true;
     }
     NetworkReachability reachability() override {
-        return online ? NetworkReachability::ViaLocalAreaNetwork : NetworkReachability::NotReachable;
+        return online ? NetworkReachability::ViaLocalAreaNetwork
+                      : NetworkReachability::NotReachable;
     }
     void quit() override { quit_asked = true; }
     bool quit_requested() const override { return quit_asked; }
@@ -39,15 +40,14 @@ public:
 inline std::string panel_path(const std::string& name) { return "Canvas/" + name; }
 inline const std::vector<std::string>& panel_names() {
     static const std::vector<std::string> names = {
-        "SplashPanel",     "ChooseCarPanel", "ChooseModePanel",   "SelectLevelPanel",
-        "SettingPanel",    "FreeCashPanel",  "WatchVideoPanel",   "NeedMoreCashPanel",
-        "CongratsPanel",   "RateUsPanel",    "ExitPanel",         "NoInternetPanel",
-        "TryAgainPanel"};
+        "SplashPanel",   "ChooseCarPanel",  "ChooseModePanel",   "SelectLevelPanel", "SettingPanel",
+        "FreeCashPanel", "WatchVideoPanel", "NeedMoreCashPanel", "CongratsPanel",    "RateUsPanel",
+        "ExitPanel",     "NoInternetPanel", "TryAgainPanel"};
     return names;
 }
 
 class MenuTest : public game_test::GameTest {
-protected:
+  protected:
     MenuTest() {
         Ads::set_mediator(&sdk);
         Os::set_host(&host);
@@ -72,9 +72,10 @@ protected:
 
     // Loads the menus on a save that has had its first-run set-up, plus `values`.
     void start(std::initializer_list<game_test::Seed> values = {}) {
-        std::vector<game_test::Seed> all = {{ProgressKeys::FirstTimeBusVeltrano, ProgressKeys::FirstTimeMarker},
-                                            {ProgressKeys::Map_Unlock, 1},
-                                            {ProgressKeys::BusLockKey(0), 1}};
+        std::vector<game_test::Seed> all = {
+            {ProgressKeys::FirstTimeBusVeltrano, ProgressKeys::FirstTimeMarker},
+            {ProgressKeys::Map_Unlock, 1},
+            {ProgressKeys::BusLockKey(0), 1}};
         all.insert(all.end(), values.begin(), values.end());
         seed_all(all);
         host.online = true;

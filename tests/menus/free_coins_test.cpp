@@ -25,7 +25,7 @@ const Page kPages[] = {{"Facebook", "FacebookLike", "https://127.0.0.1/fb"},
 void PrintTo(const Page& c, std::ostream* os) { *os << c.button; }
 
 class SocialPage : public MenuTest, public ::testing::WithParamInterface<Page> {
-protected:
+  protected:
     std::string path() { return std::string("Canvas/FreeCashPanel/Box/") + GetParam().button; }
 };
 

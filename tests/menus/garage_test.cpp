@@ -13,7 +13,7 @@ namespace menu_test {
 namespace {
 
 class Garage : public MenuTest {
-protected:
+  protected:
     ChooseCarPanel& garage() { return *ui().chooseCarPanel; }
     // Opens the garage as the splash's play button does and waits for the bus to show.
     void open_garage() {
@@ -92,7 +92,8 @@ TEST_F(Garage, BuyingWithExactlyThePriceLeavesZeroAndTheBusMustStillBeChosen) {
     const int price = 2500;
     ASSERT_EQ(garage().CarCoins.at(1), price);
     seed_all({{ProgressKeys::FirstTimeBusVeltrano, ProgressKeys::FirstTimeMarker},
-              {ProgressKeys::BusLockKey(0), 1}, {ProgressKeys::Map_Unlock, 1},
+              {ProgressKeys::BusLockKey(0), 1},
+              {ProgressKeys::Map_Unlock, 1},
               {ProgressKeys::Veltrano_Bus_Total_Cash, price}});
     load_scene("Splash");
     open_garage();

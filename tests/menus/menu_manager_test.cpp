@@ -19,14 +19,14 @@ struct LevelLook {
 
 struct StarCase {
     int map_unlock;
-    std::vector<int> stored;  // stars of levels 1, 2, ...
+    std::vector<int> stored;                        // stars of levels 1, 2, ...
     std::vector<std::pair<int, LevelLook>> expect;  // level -> look
 };
 
 void PrintTo(const StarCase& c, std::ostream* os) { *os << "Map_Unlock " << c.map_unlock; }
 
 class StarLevels : public MenuTest, public ::testing::WithParamInterface<StarCase> {
-protected:
+  protected:
     LevelLook look(int level) {
         LevelScript& l = *ui().selectLevelPanel->levelScript.at(level - 1);
         LevelLook out{l.lockImg->enabled, "", l.currentLevel->active_self()};
@@ -38,8 +38,9 @@ protected:
 
 TEST_P(StarLevels, ShowStarsLocksAndTheMarker) {
     const StarCase& c = GetParam();
-    std::vector<game_test::Seed> seeds = {{ProgressKeys::FirstTimeBusVeltrano, ProgressKeys::FirstTimeMarker},
-                                          {ProgressKeys::Map_Unlock, c.map_unlock}};
+    std::vector<game_test::Seed> seeds = {
+        {ProgressKeys::FirstTimeBusVeltrano, ProgressKeys::FirstTimeMarker},
+        {ProgressKeys::Map_Unlock, c.map_unlock}};
     for (size_t i = 0; i < c.stored.size(); ++i)
         seeds.push_back({ProgressKeys::StarKey(static_cast<int>(i) + 1), c.stored[i]});
     seed_all(seeds);
@@ -121,8 +122,9 @@ TEST_F(MenuTest, BackKeyAsksToQuitOnlyFromTheSplashScreen) {
     EXPECT_FALSE(panel_open("ExitPanel"));
 
     for (const char* over : {"ChooseCarPanel", "SettingPanel", "SelectLevelPanel"}) {
-        show_only(over == std::string("SettingPanel") ? std::vector<std::string>{"SplashPanel", over}
-                                                      : std::vector<std::string>{over});
+        show_only(over == std::string("SettingPanel")
+                      ? std::vector<std::string>{"SplashPanel", over}
+                      : std::vector<std::string>{over});
         keys.press(Key::Escape);
         step(3);
         keys.release(Key::Escape);

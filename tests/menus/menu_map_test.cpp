@@ -12,40 +12,84 @@ namespace {
 using Panels = std::vector<std::string>;
 
 struct Row {
-    const char* button;   // path under Canvas/
-    Panels before;        // the panels open when it is pressed
-    Panels at_045;        // open 0.45 s later (closing clips take 0.25 s)
-    Panels at_060;        // open 0.6 s later (after the 0.5 s timed opens)
-    bool click = true;    // plays the click effect
-    int rotation = -1;    // showcase rotation afterwards: 1 on, 0 off, -1 unchanged
+    const char* button;  // path under Canvas/
+    Panels before;       // the panels open when it is pressed
+    Panels at_045;       // open 0.45 s later (closing clips take 0.25 s)
+    Panels at_060;       // open 0.6 s later (after the 0.5 s timed opens)
+    bool click = true;   // plays the click effect
+    int rotation = -1;   // showcase rotation afterwards: 1 on, 0 off, -1 unchanged
 };
 
 const Row kMap[] = {
     {"SplashPanel/Play", {"SplashPanel"}, {"ChooseCarPanel"}, {"ChooseCarPanel"}, true, 1},
-    {"SplashPanel/Settings", {"SplashPanel"}, {"SplashPanel", "SettingPanel"}, {"SplashPanel", "SettingPanel"}},
-    {"SplashPanel/FreeCash", {"SplashPanel"}, {"SplashPanel", "FreeCashPanel"}, {"SplashPanel", "FreeCashPanel"}},
-    {"SplashPanel/RateUs", {"SplashPanel"}, {"SplashPanel", "RateUsPanel"}, {"SplashPanel", "RateUsPanel"}},
-    {"SplashPanel/Exit", {"SplashPanel"}, {"SplashPanel", "ExitPanel"}, {"SplashPanel", "ExitPanel"}},
+    {"SplashPanel/Settings",
+     {"SplashPanel"},
+     {"SplashPanel", "SettingPanel"},
+     {"SplashPanel", "SettingPanel"}},
+    {"SplashPanel/FreeCash",
+     {"SplashPanel"},
+     {"SplashPanel", "FreeCashPanel"},
+     {"SplashPanel", "FreeCashPanel"}},
+    {"SplashPanel/RateUs",
+     {"SplashPanel"},
+     {"SplashPanel", "RateUsPanel"},
+     {"SplashPanel", "RateUsPanel"}},
+    {"SplashPanel/Exit",
+     {"SplashPanel"},
+     {"SplashPanel", "ExitPanel"},
+     {"SplashPanel", "ExitPanel"}},
     {"SplashPanel/MoreGames", {"SplashPanel"}, {"SplashPanel"}, {"SplashPanel"}, false},
-    {"ChooseCarPanel/Select", {"ChooseCarPanel"}, {"ChooseModePanel"}, {"ChooseModePanel"}, true, 0},
+    {"ChooseCarPanel/Select",
+     {"ChooseCarPanel"},
+     {"ChooseModePanel"},
+     {"ChooseModePanel"},
+     true,
+     0},
     {"ChooseCarPanel/Play", {"ChooseCarPanel"}, {"ChooseModePanel"}, {"ChooseModePanel"}},
     {"ChooseCarPanel/Back", {"ChooseCarPanel"}, {"SplashPanel"}, {"SplashPanel"}, true, 0},
-    {"ChooseCarPanel/Settings", {"ChooseCarPanel"}, {"ChooseCarPanel", "SettingPanel"}, {"ChooseCarPanel", "SettingPanel"}},
-    {"ChooseCarPanel/FreeCoins", {"ChooseCarPanel"}, {"ChooseCarPanel", "WatchVideoPanel"}, {"ChooseCarPanel", "WatchVideoPanel"}},
+    {"ChooseCarPanel/Settings",
+     {"ChooseCarPanel"},
+     {"ChooseCarPanel", "SettingPanel"},
+     {"ChooseCarPanel", "SettingPanel"}},
+    {"ChooseCarPanel/FreeCoins",
+     {"ChooseCarPanel"},
+     {"ChooseCarPanel", "WatchVideoPanel"},
+     {"ChooseCarPanel", "WatchVideoPanel"}},
     {"ChooseModePanel/Box/LevelMode", {"ChooseModePanel"}, {}, {"SelectLevelPanel"}},
-    {"ChooseModePanel/Box/Back", {"ChooseModePanel"}, {"ChooseCarPanel"}, {"ChooseCarPanel"}, true, 1},
+    {"ChooseModePanel/Box/Back",
+     {"ChooseModePanel"},
+     {"ChooseCarPanel"},
+     {"ChooseCarPanel"},
+     true,
+     1},
     {"SelectLevelPanel/Back", {"SelectLevelPanel"}, {}, {"ChooseModePanel"}},
     {"SettingPanel/Box/Close", {"SplashPanel", "SettingPanel"}, {"SplashPanel"}, {"SplashPanel"}},
     {"FreeCashPanel/Box/Close", {"SplashPanel", "FreeCashPanel"}, {"SplashPanel"}, {"SplashPanel"}},
-    {"WatchVideoPanel/Box/Close", {"ChooseCarPanel", "WatchVideoPanel"}, {"ChooseCarPanel"}, {"ChooseCarPanel"}},
-    {"NeedMoreCashPanel/Box/Close", {"ChooseCarPanel", "NeedMoreCashPanel"}, {"ChooseCarPanel"}, {"ChooseCarPanel"}},
+    {"WatchVideoPanel/Box/Close",
+     {"ChooseCarPanel", "WatchVideoPanel"},
+     {"ChooseCarPanel"},
+     {"ChooseCarPanel"}},
+    {"NeedMoreCashPanel/Box/Close",
+     {"ChooseCarPanel", "NeedMoreCashPanel"},
+     {"ChooseCarPanel"},
+     {"ChooseCarPanel"}},
     {"CongratsPanel/Box/Ok", {"SplashPanel", "CongratsPanel"}, {"SplashPanel"}, {"SplashPanel"}},
     {"RateUsPanel/Box/Rate", {"SplashPanel", "RateUsPanel"}, {"SplashPanel"}, {"SplashPanel"}},
     {"RateUsPanel/Box/Later", {"SplashPanel", "RateUsPanel"}, {"SplashPanel"}, {"SplashPanel"}},
-    {"RateUsPanel/Box/MoreGames", {"SplashPanel", "RateUsPanel"}, {"SplashPanel"}, {"SplashPanel"}, false},
+    {"RateUsPanel/Box/MoreGames",
+     {"SplashPanel", "RateUsPanel"},
+     {"SplashPanel"},
+     {"SplashPanel"},
+     false},
     {"ExitPanel/Box/No", {"SplashPanel", "ExitPanel"}, {"SplashPanel"}, {"SplashPanel"}},
-    {"NoInternetPanel/Box/Ok", {"SplashPanel", "NoInternetPanel"}, {"SplashPanel"}, {"SplashPanel"}},
-    {"TryAgainPanel/Box/Ok", {"ChooseCarPanel", "TryAgainPanel"}, {"ChooseCarPanel"}, {"ChooseCarPanel"}},
+    {"NoInternetPanel/Box/Ok",
+     {"SplashPanel", "NoInternetPanel"},
+     {"SplashPanel"},
+     {"SplashPanel"}},
+    {"TryAgainPanel/Box/Ok",
+     {"ChooseCarPanel", "TryAgainPanel"},
+     {"ChooseCarPanel"},
+     {"ChooseCarPanel"}},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.button; }

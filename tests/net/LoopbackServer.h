@@ -15,7 +15,7 @@
 #include <vector>
 
 class LoopbackServer {
-public:
+  public:
     struct Answer {
         int status = 200;
         std::string content_type = "text/plain";
@@ -70,7 +70,7 @@ public:
         return ntohs(a.sin_port);
     }
 
-private:
+  private:
     void serve() {
         while (!stop_) {
             pollfd p{fd_, POLLIN, 0};
@@ -107,8 +107,9 @@ private:
             while (!stop_) usleep(10000);
             return;
         }
-        std::string head = "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Type: " +
-                           a.content_type + "\r\nContent-Length: " + std::to_string(a.body.size()) +
+        std::string head = "HTTP/1.1 " + std::to_string(a.status) +
+                           " X\r\nContent-Type: " + a.content_type +
+                           "\r\nContent-Length: " + std::to_string(a.body.size()) +
                            "\r\nConnection: close\r\n\r\n";
         std::string all = head + a.body;
         size_t sent = 0;

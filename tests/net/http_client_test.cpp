@@ -1,12 +1,11 @@
 // GET over libcurl against a server on loopback: results arrive only when delivered on the main
 // thread, and every failure (status, refusal, cap, wrong kind of body, scheme) is an error.
-#include "engine/net/CurlHttpClient.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "engine/net/CurlHttpClient.h"
 #include "net/LoopbackServer.h"
 #include "net/TinyPng.h"
 #include "platform/Ui.h"
@@ -52,7 +51,8 @@ TEST_F(HttpClientTest, FailuresAreErrorsWithTheirFlags) {
     };
     const Case cases[] = {
         {server.url("/missing"), false, true, "404"},
-        {"http://127.0.0.1:" + std::to_string(LoopbackServer::closed_port()) + "/x", true, false, ""},
+        {"http://127.0.0.1:" + std::to_string(LoopbackServer::closed_port()) + "/x", true, false,
+         ""},
         {server.url("/big"), true, false, "larger than 1024 bytes"},
         {server.url("/binary"), true, false, "not text"},
         {server.url("/escape"), true, false, "not text"},
@@ -138,8 +138,9 @@ TEST_F(HttpClientTest, AnAbandonedRequestIsDroppedAndTheClientGoesOn) {
 TEST(WebAddress, OnlyHttpAndHttpsWithAHost) {
     for (const char* ok : {"http://a", "https://127.0.0.1:8080/x?y=1", "HTTPS://Example.test/"})
         EXPECT_TRUE(Http::is_web_address(ok)) << ok;
-    for (const char* bad : {"", "http://", "https:///path", "market://details?id=x", "file:///etc",
-                            "javascript:alert(1)", "http://a b", "http://a\nb", " http://a", "httpx://a"})
+    for (const char* bad :
+         {"", "http://", "https:///path", "market://details?id=x", "file:///etc",
+          "javascript:alert(1)", "http://a b", "http://a\nb", " http://a", "httpx://a"})
         EXPECT_FALSE(Http::is_web_address(bad)) << bad;
 }
 

@@ -28,8 +28,9 @@ struct RecordingOpener {
     std::filesystem::path out = dir.path() / "args.txt";
     std::filesystem::path program = dir.path() / "opener";
     RecordingOpener() {
-        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out.string() << ".part'\nmv '"
-                               << out.string() << ".part' '" << out.string() << "'\n";
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out.string()
+                               << ".part'\nmv '" << out.string() << ".part' '" << out.string()
+                               << "'\n";
         chmod(program.c_str(), 0755);
     }
     // What the opener received, once it has run (empty after about 5 s without a run).
@@ -65,9 +66,9 @@ TEST(LinkOpener, HandsTheAddressOverAsOneArgumentWithoutAShell) {
 TEST(LinkOpener, RefusesEveryAddressThatIsNotHttpOrHttps) {
     RecordingOpener rec;
     engine::LinkOpener opener(rec.program.string());
-    for (const char* bad : {"market://details?id=com.example.game", "file:///etc/passwd",
-                            "javascript:alert(1)", "", "mailto:a@b", "-http://x", "http://",
-                            "ssh://host", "data:text/html,hi", "http://a\nb"}) {
+    for (const char* bad :
+         {"market://details?id=com.example.game", "file:///etc/passwd", "javascript:alert(1)", "",
+          "mailto:a@b", "-http://x", "http://", "ssh://host", "data:text/html,hi", "http://a\nb"}) {
         LogCapture log;
         EXPECT_FALSE(opener.open(bad)) << bad;
         EXPECT_TRUE(log.contains("only http and https addresses are opened")) << bad;
@@ -102,7 +103,8 @@ TEST(DesktopOs, ReachabilityFollowsOverrideAndProbe) {
         EXPECT_EQ(os.reachability() != NetworkReachability::NotReachable, c.reachable) << c.probe;
     }
     engine::DesktopOs host_state;
-    EXPECT_EQ(host_state.reachability() != NetworkReachability::NotReachable, engine::host_has_network());
+    EXPECT_EQ(host_state.reachability() != NetworkReachability::NotReachable,
+              engine::host_has_network());
 }
 
 // A probe to a server whose accept queue is full gets no answer until its timeout: the game's

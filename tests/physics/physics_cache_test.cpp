@@ -40,23 +40,30 @@ TEST(PhysicsCache, ChangesAfterTheFirstStepsReachTheStep) {
         const char* name;
         std::function<void(Deck&)> change;
         bool hit;
-        float top = 0;            // where the ray meets the deck
+        float top = 0;           // where the ray meets the deck
         bool in_a_body = false;  // the deck is part of a rigid body
     };
     const Case cases[] = {
         {"nothing changes", [](Deck&) {}, true, 1.5f},
-        {"parent moved up", [](Deck& d) { d.parent->transform().set_local_position({0, 3, 0}); },
+        {"parent moved up",
+         [](Deck& d) {
+             d.parent->transform().set_local_position({0, 3, 0});
+         },
          true, 3.5f},
-        {"holder moved down", [](Deck& d) { d.holder->transform().set_position({0, -2, 0}); },
+        {"holder moved down",
+         [](Deck& d) {
+             d.holder->transform().set_position({0, -2, 0});
+         },
          true, -0.5f},
         {"deck re-parented under the shelf, local pose kept",
-         [](Deck& d) { d.deck->transform().set_parent(&d.shelf->transform(), false); }, true,
-         5.5f},
+         [](Deck& d) { d.deck->transform().set_parent(&d.shelf->transform(), false); }, true, 5.5f},
         {"deck re-parented under the shelf, world pose kept",
-         [](Deck& d) { d.deck->transform().set_parent(&d.shelf->transform(), true); }, true,
-         1.5f},
+         [](Deck& d) { d.deck->transform().set_parent(&d.shelf->transform(), true); }, true, 1.5f},
         {"parent rescaled three times as high",
-         [](Deck& d) { d.parent->transform().set_local_scale({1, 3, 1}); }, true, 2.5f},
+         [](Deck& d) {
+             d.parent->transform().set_local_scale({1, 3, 1});
+         },
+         true, 2.5f},
         {"holder deactivated", [](Deck& d) { d.holder->set_active(false); }, false},
         {"holder deactivated for a frame",
          [](Deck& d) {
@@ -66,8 +73,16 @@ TEST(PhysicsCache, ChangesAfterTheFirstStepsReachTheStep) {
          },
          true, 1.5f},
         {"collider switched off", [](Deck& d) { d.col->set_enabled(false); }, false},
-        {"collider made three high", [](Deck& d) { d.col->size = {4, 3, 4}; }, true, 2.5f},
-        {"collider centre raised", [](Deck& d) { d.col->center = {0, 1, 0}; }, true, 2.5f},
+        {"collider made three high",
+         [](Deck& d) {
+             d.col->size = {4, 3, 4};
+         },
+         true, 2.5f},
+        {"collider centre raised",
+         [](Deck& d) {
+             d.col->center = {0, 1, 0};
+         },
+         true, 2.5f},
         {"collider made a trigger", [](Deck& d) { d.col->is_trigger = true; }, false},
         {"rigid body added to the parent",
          [](Deck& d) { d.parent->add_component<RigidBody>().use_gravity = false; }, true, 1.5f,
@@ -119,13 +134,26 @@ TEST(PhysicsCache, ContactsFollowChangesToSettledColliders) {
     const Case cases[] = {
         {"nothing changes", [](Deck&) {}, false, false},
         {"holder deactivated", [](Deck& d) { d.holder->set_active(false); }, true, false},
-        {"deck slid away", [](Deck& d) { d.parent->transform().set_local_position({30, 1, 0}); },
+        {"deck slid away",
+         [](Deck& d) {
+             d.parent->transform().set_local_position({30, 1, 0});
+         },
          true, false},
-        {"deck shrunk to a post", [](Deck& d) { d.col->size = {0.2f, 1, 0.2f}; }, true, false},
+        {"deck shrunk to a post",
+         [](Deck& d) {
+             d.col->size = {0.2f, 1, 0.2f};
+         },
+         true, false},
         {"gate's parent moved down onto the box",
-         [](Deck& d) { d.shelf->transform().set_position({0, 3, 0}); }, false, true},
+         [](Deck& d) {
+             d.shelf->transform().set_position({0, 3, 0});
+         },
+         false, true},
         {"gate's parent rescaled to reach the box",
-         [](Deck& d) { d.shelf->transform().set_local_scale({1, 3, 1}); }, false, true},
+         [](Deck& d) {
+             d.shelf->transform().set_local_scale({1, 3, 1});
+         },
+         false, true},
         {"gate re-parented over the box",
          [](Deck& d) { d.shelf->transform().child(0)->set_parent(&d.lift->transform(), false); },
          false, true},

@@ -1,10 +1,11 @@
 // Numeric patterns with locale separators, locale lookup, and time spans.
+#include "platform/Format.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "platform/Format.h"
 #include "platform/Log.h"
 
 namespace {
@@ -75,9 +76,9 @@ TEST(FormatLocale, NamesResolveToTheTableOrEnUs) {
         const char* name;
         const char* resolved;
     } cases[] = {
-        {"en-US", "en-US"}, {"de-DE", "de-DE"},       {"fr-FR", "fr-FR"}, {"DE-de", "de-DE"},
+        {"en-US", "en-US"},       {"de-DE", "de-DE"}, {"fr-FR", "fr-FR"}, {"DE-de", "de-DE"},
         {"de_DE.UTF-8", "de-DE"}, {"de", "de-DE"},    {"fr-CA", "fr-FR"}, {"en-GB", "en-US"},
-        {"xx-YY", "en-US"}, {"", "en-US"},            {"C", "en-US"},     {"-", "en-US"},
+        {"xx-YY", "en-US"},       {"", "en-US"},      {"C", "en-US"},     {"-", "en-US"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,7 +29,7 @@
 namespace game_test {
 
 class PanelRun : public GameTest {
-protected:
+  protected:
     TestHost host;
     engine::ScriptedMediator sdk;
     BGSound* sound = nullptr;
@@ -135,7 +135,7 @@ protected:
     }
     bool holder_hears() const { return sound && sound->object().get_component<AudioListener>(); }
 
-private:
+  private:
     void start() {
         if (!GoogleMobileAdsDemoScript::Instance()) add_kept_objects();
         load_scene("PlayArea");

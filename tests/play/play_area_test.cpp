@@ -32,7 +32,7 @@ using game_test::GameTest;
 constexpr const char* kHud = "Canvas/HUD";
 
 class PlayArea : public GameTest {
-protected:
+  protected:
     void start_level(int level, int target = 90) {
         seed({{"Mode", 0}, {"Level", level}, {"TargetTime", target}, {"SelectedBus", 0}});
         load_scene("PlayArea");
@@ -126,7 +126,8 @@ TEST_F(PlayArea, EveryLevelsCheckpointSetAndRewardAreThoseOfItsFile) {
         ASSERT_EQ(gm().rewardPoints.size(), 45u);
         for (int n = 1; n <= 45; ++n) {
             SCOPED_TRACE("level " + std::to_string(n));
-            const engine::LevelInfo info = engine::load_level_info("Maps/Level_" + std::to_string(n));
+            const engine::LevelInfo info =
+                engine::load_level_info("Maps/Level_" + std::to_string(n));
             ASSERT_TRUE(info.ok()) << info.error;
             EXPECT_EQ(gm().rewardPoints[n - 1], info.reward);
             SceneObject* set = object_at("Checkpoints/" + std::to_string(n));
@@ -260,7 +261,8 @@ TEST_F(PlayArea, MoreThanFourSecondsInTheAirUsesAFreeRespawnAndPutsTheBusBack) {
     EXPECT_NEAR(p.x, save.x, 0.5f);
     EXPECT_NEAR(p.z, save.z, 0.5f);
     EXPECT_LT(std::fabs(p.y - save.y), 1.5f) << "back 1 unit above the checkpoint, dropping";
-    EXPECT_NEAR(bus_transform().euler_angles().y, bus().RotateValue, 1) << "upright, facing the checkpoint";
+    EXPECT_NEAR(bus_transform().euler_angles().y, bus().RotateValue, 1)
+        << "upright, facing the checkpoint";
 }
 
 TEST_F(PlayArea, TimeUpAtZeroAndTheStopwatchHoldsOnThatFrame) {
@@ -406,8 +408,12 @@ TEST_F(PlayArea, AHugeStoredDistanceKeepsTheWholeCountAtTheIntLimit) {
 }
 
 TEST_F(PlayArea, DistanceCountsOnlyOnTheGroundAndPays40CoinsPer2Units) {
-    seed({{"Mode", 0}, {"Level", 1}, {"TargetTime", 90}, {"SelectedBus", 0},
-          {"Veltrano_Bus_Total_Distance", 10.5f}, {"Veltrano_Bus_Total_Cash", 100},
+    seed({{"Mode", 0},
+          {"Level", 1},
+          {"TargetTime", 90},
+          {"SelectedBus", 0},
+          {"Veltrano_Bus_Total_Distance", 10.5f},
+          {"Veltrano_Bus_Total_Cash", 100},
           {"FirstTimeBusVeltrano", 123456}});
     load_scene("PlayArea");
     VehicleController& vc = *gm().busController;
@@ -440,7 +446,8 @@ TEST_F(PlayArea, DistanceCountsOnlyOnTheGroundAndPays40CoinsPer2Units) {
 
 TEST_F(PlayArea, GearButtonTogglesReverseAndTheSteeringButtonCyclesTheStoredMode) {
     start_level(1);
-    RectTransform& lever = *component_at<RectTransform>(std::string(kHud) + "/GearButton/GearLever");
+    RectTransform& lever =
+        *component_at<RectTransform>(std::string(kHud) + "/GearButton/GearLever");
     ASSERT_FLOAT_EQ(lever.pivot.x, 0.7f);
     click(std::string(kHud) + "/GearButton");
     EXPECT_FLOAT_EQ(lever.pivot.x, 0.24f);
@@ -567,7 +574,7 @@ TEST_F(PlayArea, BadStoredChoicesFallBackToLevel1AndBus0WithAClearLine) {
 // A copy of the game data with level 3's file gone and level 2 stripped of its finish-gate
 // marker and its checkpoints.
 class DamagedLevels : public PlayArea {
-protected:
+  protected:
     void SetUp() override {
         namespace fs = std::filesystem;
         fs::copy(BUS_ASSET_DIR, dir.path() / "assets", fs::copy_options::recursive);
@@ -615,18 +622,22 @@ TEST_F(DamagedLevels, ALevelFileThatDoesNotReadIsReportedWhenThePlaySceneIsBuilt
         if (through_loading) {
             load_scene("Loading");
             run_seconds(1);
-            EXPECT_FALSE(log.contains("level 4 gets no checkpoints")) << "not before the play scene";
+            EXPECT_FALSE(log.contains("level 4 gets no checkpoints"))
+                << "not before the play scene";
             for (int f = 0; f < 600 && world.scene_name() != "PlayArea"; ++f) step();
             ASSERT_EQ(world.scene_name(), "PlayArea");
         } else {
             load_scene("PlayArea");
         }
-        EXPECT_TRUE(log.contains("PlayArea: " + error4 + "; level 4 gets no checkpoints and reward 0."));
-        EXPECT_TRUE(log.contains("PlayArea: " + error5 + "; level 5 gets no checkpoints and reward 0."));
+        EXPECT_TRUE(
+            log.contains("PlayArea: " + error4 + "; level 4 gets no checkpoints and reward 0."));
+        EXPECT_TRUE(
+            log.contains("PlayArea: " + error5 + "; level 5 gets no checkpoints and reward 0."));
         EXPECT_FALSE(log.contains("level 3 gets no checkpoints")) << "a missing file is no warning";
         for (int n : {3, 4, 5}) {
             EXPECT_EQ(gm().rewardPoints[n - 1], 0) << n;
-            EXPECT_EQ(object_at("Checkpoints/" + std::to_string(n))->transform().child_count(), 0u) << n;
+            EXPECT_EQ(object_at("Checkpoints/" + std::to_string(n))->transform().child_count(), 0u)
+                << n;
         }
         EXPECT_GT(gm().rewardPoints[5], 0);
     }

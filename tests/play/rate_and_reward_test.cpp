@@ -8,7 +8,7 @@ namespace {
 using game_test::PanelRun;
 
 class RateAndReward : public PanelRun {
-protected:
+  protected:
     static constexpr const char* kRate = "Canvas/RateUs_Panel/Window/";
     int wins_running() const { return static_cast<int>(gm().running_sequences("WinEffects")); }
 };

@@ -15,7 +15,7 @@ namespace K = ProgressKeys;
 using Entry = StoreBackend::Entry;
 
 class ProgressTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { PrefStore::reset_in_memory(); }
 };
 
@@ -107,9 +107,9 @@ TEST(ProgressKeys, ComposedKeyTexts) {
         std::string key;
         const char* text;
     } cases[] = {
-        {K::BusLockKey(0), "Bus_0Lock"},       {K::BusLockKey(7), "Bus_7Lock"},
-        {K::BusLockKey(12), "Bus_12Lock"},     {K::StarKey(1), "Mode_0_1_Star"},
-        {K::StarKey(45), "Mode_0_45_Star"},    {K::BestTimeKey(3), "LevelBestTime3"},
+        {K::BusLockKey(0), "Bus_0Lock"},         {K::BusLockKey(7), "Bus_7Lock"},
+        {K::BusLockKey(12), "Bus_12Lock"},       {K::StarKey(1), "Mode_0_1_Star"},
+        {K::StarKey(45), "Mode_0_45_Star"},      {K::BestTimeKey(3), "LevelBestTime3"},
         {K::BestTimeKey(10), "LevelBestTime10"},
     };
     for (auto& c : cases) EXPECT_EQ(c.key, c.text);

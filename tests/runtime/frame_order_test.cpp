@@ -14,7 +14,7 @@ void note(const std::string& s) {
 }
 
 class Recorder : public Behaviour {
-public:
+  public:
     std::string id;
     void on_create() override { note(id + ":create"); }
     void on_begin() override { note(id + ":begin"); }
@@ -31,7 +31,7 @@ Recorder& add_recorder(SceneObject* o, const std::string& id) {
 }
 
 class Holder : public Behaviour {
-public:
+  public:
     static inline Handle<Holder> instance;
     bool finished_step = false;
     void on_create() override {
@@ -73,7 +73,7 @@ TEST_F(FrameOrder, LoadedSceneCreatesEverythingBeforeAnyBegin) {
 
 TEST_F(FrameOrder, CopyMadeDuringCreationIsCreatedInsideThatCall) {
     class Spawner : public Behaviour {
-    public:
+      public:
         void on_create() override {
             note("spawner:create-start");
             engine::CreationBatch batch;  // what a template copy does
@@ -109,7 +109,7 @@ TEST_F(FrameOrder, InactiveObjectIsCreatedAndBegunWhenFirstActivated) {
 
 TEST_F(FrameOrder, ObjectsAddedDuringAPassRunFromTheNextPass) {
     class Adder : public Behaviour {
-    public:
+      public:
         bool done = false;
         void on_update() override {
             if (done) return;
@@ -151,7 +151,7 @@ TEST_F(FrameOrder, SceneLoadReplacesAtFrameEndAndKeepsKeptObjects) {
     world.load_now("A");
     world.frame(1.0f / 60);
     class Loader : public Behaviour {
-    public:
+      public:
         void on_update() override {
             Scenes::load("B");
             note("after-load-call");  // the handler goes on; nothing is replaced yet
@@ -187,7 +187,7 @@ TEST_F(FrameOrder, BackgroundLoadRequestedMidFrameWaitsAFrame) {
     world.register_scene("B", [] {});
     world.load_now("A");
     class Requester : public Behaviour {
-    public:
+      public:
         void on_update() override {
             if (Time::frame_count() == 2) Scenes::load_in_background("B");
         }
@@ -203,7 +203,8 @@ TEST_F(FrameOrder, BackgroundLoadRequestedMidFrameWaitsAFrame) {
 
 TEST_F(FrameOrder, SecondCopyOfAKeptSingletonRemovesItselfAndFinishesItsStep) {
     Holder::instance = {};
-    world.register_scene("Menu", [] { SceneObject::create("holder").get()->add_component<Holder>(); });
+    world.register_scene("Menu",
+                         [] { SceneObject::create("holder").get()->add_component<Holder>(); });
     world.load_now("Menu");
     Holder* first = Holder::instance.get();
     world.frame(1.0f / 60);

@@ -55,8 +55,7 @@ struct Tree {
     std::map<std::string, SceneObject*> at;
     Tree() {
         auto add = [&](const char* name, const char* parent) {
-            at[name] =
-                SceneObject::create(name, parent ? &at[parent]->transform() : nullptr).get();
+            at[name] = SceneObject::create(name, parent ? &at[parent]->transform() : nullptr).get();
         };
         add("root", nullptr);
         add("mid", "root");
@@ -85,19 +84,37 @@ TEST(HierarchyCache, WorldValuesAndActivityFollowEveryChange) {
         std::vector<const char*> moved;  // objects whose pose stamp must change
     };
     const Case cases[] = {
-        {"root moved", [](Tree& t) { t.t("root").set_position({9, 9, 9}); },
+        {"root moved",
+         [](Tree& t) {
+             t.t("root").set_position({9, 9, 9});
+         },
          {"root", "mid", "leaf", "tip"}},
-        {"mid turned", [](Tree& t) { t.t("mid").rotate({0, 0, 45}); }, {"mid", "leaf", "tip"}},
-        {"mid rescaled", [](Tree& t) { t.t("mid").set_local_scale({1, 4, 1}); },
+        {"mid turned",
+         [](Tree& t) {
+             t.t("mid").rotate({0, 0, 45});
+         },
          {"mid", "leaf", "tip"}},
-        {"tip moved alone", [](Tree& t) { t.t("tip").set_local_position({2, 2, 2}); }, {"tip"}},
+        {"mid rescaled",
+         [](Tree& t) {
+             t.t("mid").set_local_scale({1, 4, 1});
+         },
+         {"mid", "leaf", "tip"}},
+        {"tip moved alone",
+         [](Tree& t) {
+             t.t("tip").set_local_position({2, 2, 2});
+         },
+         {"tip"}},
         {"leaf re-parented, world pose kept",
-         [](Tree& t) { t.t("leaf").set_parent(&t.t("side"), true); }, {"leaf", "tip"}},
-        {"leaf re-parented, local pose kept",
-         [](Tree& t) { t.t("leaf").set_parent(&t.t("other"), false); }, {"leaf", "tip"}},
-        {"leaf made a root", [](Tree& t) { t.t("leaf").set_parent(nullptr, false); },
+         [](Tree& t) { t.t("leaf").set_parent(&t.t("side"), true); },
          {"leaf", "tip"}},
-        {"other put under tip", [](Tree& t) { t.t("other").set_parent(&t.t("tip"), true); },
+        {"leaf re-parented, local pose kept",
+         [](Tree& t) { t.t("leaf").set_parent(&t.t("other"), false); },
+         {"leaf", "tip"}},
+        {"leaf made a root",
+         [](Tree& t) { t.t("leaf").set_parent(nullptr, false); },
+         {"leaf", "tip"}},
+        {"other put under tip",
+         [](Tree& t) { t.t("other").set_parent(&t.t("tip"), true); },
          {"other", "side"}},
         {"mid deactivated", [](Tree& t) { t.at["mid"]->set_active(false); }, {}},
         {"root deactivated, then leaf too, then root again",
@@ -146,9 +163,8 @@ TEST(HierarchyCache, WorldValuesAndActivityFollowEveryChange) {
             EXPECT_EQ(q.y, w.y);
             EXPECT_EQ(q.z, w.z);
             EXPECT_EQ(o->active_in_hierarchy(), walk_active(*o));
-            bool moved = std::find_if(c.moved.begin(), c.moved.end(), [&](const char* m) {
-                             return name == m;
-                         }) != c.moved.end();
+            bool moved = std::find_if(c.moved.begin(), c.moved.end(),
+                                      [&](const char* m) { return name == m; }) != c.moved.end();
             EXPECT_EQ(t.pose_stamp() != stamps[name], moved);
         }
     }

@@ -15,7 +15,7 @@ namespace {
 class Panel : public Behaviour {
     DECLARE_OPERATIONS(Panel)
 
-public:
+  public:
     Ref<Text> label;
     std::vector<std::string> calls;
     void Close() { calls.push_back("Close"); }
@@ -45,7 +45,7 @@ void Panel::declare_operations(OperationsOf<Panel>& ops) {
 class TimedPanel : public Panel {
     DECLARE_OPERATIONS(TimedPanel)
 
-public:
+  public:
     void Pause() { calls.push_back("Pause"); }
 };
 void TimedPanel::declare_operations(OperationsOf<TimedPanel>& ops) {
@@ -53,7 +53,7 @@ void TimedPanel::declare_operations(OperationsOf<TimedPanel>& ops) {
 }
 
 class Counter : public Behaviour {
-public:
+  public:
     int updates = 0;
     void on_update() override { ++updates; }
 };
@@ -195,7 +195,7 @@ TEST_F(ClosedPanel, UnknownNamesAndUnsuitedArgumentsAreWarningsNamingTheClass) {
 }
 
 class Manager : public Behaviour, public VehicleRunState {
-public:
+  public:
     bool manager_present() const override { return true; }
     bool run_over() const override { return true; }
 };

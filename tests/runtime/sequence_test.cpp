@@ -10,7 +10,7 @@ namespace {
 class Seq : public Behaviour {
     DECLARE_OPERATIONS(Seq)
 
-public:
+  public:
     std::vector<std::string> log;
     Sequence Known() { return Steps(1, 1); }
     Sequence Steps(float first, float second) {
@@ -122,7 +122,7 @@ TEST_F(Sequences, DisablingTheBehaviourAloneKeepsThemRunning) {
 
 TEST_F(Sequences, EndOfFrameWaitResumesInTheSameFrame) {
     class Starter : public Behaviour {
-    public:
+      public:
         Seq* target = nullptr;
         void on_update() override {
             if (Time::frame_count() == 3) target->start_sequence("eof", target->EndOfFrame());
@@ -152,7 +152,7 @@ TEST_F(Sequences, DestructionEndsSequences) {
 class Caller : public Behaviour {
     DECLARE_OPERATIONS(Caller)
 
-public:
+  public:
     int calls = 0;
     int* counted = nullptr;
     void Ping() { ++calls; }

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "RoadLine.h"
 #include "engine/assets/AssetLoader.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/World.h"
@@ -21,7 +22,6 @@
 #include "platform/Vehicle.h"
 #include "play/PlayClasses.h"
 #include "play/TrackProps.h"
-#include "RoadLine.h"
 #include "scenes/DriveSandbox.h"
 #include "scenes/ScriptedDriving.h"
 
@@ -136,8 +136,9 @@ TEST(Sandbox, AutopilotRunEndsAtTheFinishWithOneResultLine) {
     EXPECT_EQ(rc, 0);
     ASSERT_FALSE(lines.empty());
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines.back(), m,
-                                 std::regex(R"(autopilot result=finish time=(\d+\.\d\d) distance=(\d+\.\d))")))
+    ASSERT_TRUE(std::regex_match(
+        lines.back(), m,
+        std::regex(R"(autopilot result=finish time=(\d+\.\d\d) distance=(\d+\.\d))")))
         << lines.back();
     double t = std::stod(m[1]);
     EXPECT_GT(t, 10);
@@ -238,7 +239,8 @@ TEST(SampleData, LevelsListTheirCheckpointsRewardAndLineAndHoldNoCheckpointTrigg
         // Each checkpoint hangs 2.5 above the track, where the bus is put back after a crash.
         for (const auto& cp : info.checkpoints) {
             engine::RaycastHit hit;
-            EXPECT_TRUE(w.physics.raycast(cp.position, {0, -1, 0}, 30.0f, hit) && hit.distance < 3.0f)
+            EXPECT_TRUE(w.physics.raycast(cp.position, {0, -1, 0}, 30.0f, hit) &&
+                        hit.distance < 3.0f)
                 << path << ": nothing under the checkpoint at " << cp.position.x << ","
                 << cp.position.z << " y " << cp.position.y << " hit " << hit.distance;
         }
@@ -279,9 +281,9 @@ TEST(SampleData, TogetherTheLevelsUseEveryTrackElement) {
         for (size_t i = 1; i + 1 < line.size(); i += 2)
             if (Vec3::distance(line[i], line[i + 1]) > 6) found.insert("gap");
     }
-    for (const char* e : {"round pieces", "fan", "helicopter", "particle hazard", "pulsing colour",
-                          "finish marker", "rotating platform", "Obstacle", "Round", "FinishPoint",
-                          "narrow bridge", "ramp", "gap"})
+    for (const char* e :
+         {"round pieces", "fan", "helicopter", "particle hazard", "pulsing colour", "finish marker",
+          "rotating platform", "Obstacle", "Round", "FinishPoint", "narrow bridge", "ramp", "gap"})
         EXPECT_TRUE(found.count(e)) << e;
 }
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "RoadLine.h"
 #include "engine/runtime/World.h"
 #include "platform/Physics.h"
 #include "platform/Vehicle.h"
-#include "RoadLine.h"
 #include "scenes/DriveSandbox.h"
 
 namespace {
@@ -36,7 +36,8 @@ TEST_P(LevelDrive, ReachesTheFinishOnTheRoad) {
     track->get_components_in_children<Collider>(cols, true);
     for (Collider* c : cols) {
         if (c->object().tag() == "Obstacle") obstacles.push_back(&c->transform());
-        if (c->object().tag() == "FinishPoint") finish = c->transform().position(), have_finish = true;
+        if (c->object().tag() == "FinishPoint")
+            finish = c->transform().position(), have_finish = true;
     }
     ASSERT_TRUE(have_finish);
 

@@ -18,7 +18,9 @@ namespace {
 // offset from the inner rectangle, in corner radii, lies within the unit circle.
 std::vector<uint8_t> rounded_by_samples(int w, int h, float corner) {
     const float ry = corner, rx = ry * h / w;
-    auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+    auto byte = [](float v) {
+        return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+    };
     std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
     for (int py = 0; py < h; ++py)
         for (int px = 0; px < w; ++px) {
@@ -44,8 +46,8 @@ TEST(MenuTextures, RoundedShapeHasThePixelsOfThePerSampleDrawing) {
     };
     // Buttons (0.3), the level button and its tag, large panel boxes (small corners, drawn
     // 160 high), and ratios clamped to the narrowest and widest picture.
-    const Case cases[] = {{140.0f / 116, 0.3f}, {96.0f / 30, 0.3f}, {1, 0.3f},   {2.5f, 0.05f},
-                          {1.6f, 28.0f / 520}, {0.7f, 0.12f},     {0.05f, 0.3f}, {40, 0.02f}};
+    const Case cases[] = {{140.0f / 116, 0.3f}, {96.0f / 30, 0.3f}, {1, 0.3f},     {2.5f, 0.05f},
+                          {1.6f, 28.0f / 520},  {0.7f, 0.12f},      {0.05f, 0.3f}, {40, 0.02f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "aspect " << c.aspect << ", corner " << c.corner);
         auto t = menu_textures::rounded(c.aspect, c.corner);
@@ -89,8 +91,9 @@ TEST_F(MenuScene, AHeadlessRunDrawsNoneOfItsPictures) {
     load_scene("Splash");
     step(2);
     const std::string button = "Canvas/SelectLevelPanel/Pages/Page_0/Level_1";
-    std::vector<std::shared_ptr<Texture>> pictures = {component_at<RawImage>(button + "/Lock")->texture,
-                                                      component_at<RawImage>(button + "/Star_1")->texture};
+    std::vector<std::shared_ptr<Texture>> pictures = {
+        component_at<RawImage>(button + "/Lock")->texture,
+        component_at<RawImage>(button + "/Star_1")->texture};
     auto* settings = component_at<SettingPanel>("Canvas/SettingPanel");
     ASSERT_NE(settings, nullptr);
     pictures.insert(pictures.end(), settings->Sound_Tex.begin(), settings->Sound_Tex.end());

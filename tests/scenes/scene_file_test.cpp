@@ -13,7 +13,7 @@ using game_test::DemoHud;
 using game_test::DemoPanel;
 
 class SceneFile : public game_test::GameTest {
-protected:
+  protected:
     void SetUp() override {
         game_test::register_demo_classes();
         use_assets(game_test::test_data_dir());

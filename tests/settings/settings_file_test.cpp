@@ -11,16 +11,17 @@ namespace {
 TEST(SettingsFile, DefaultsNeverNameAHostAndTheShippedFileHoldsThem) {
     GameSettings d;
     EXPECT_TRUE(Settings::is_app_key(d.ad_app_key));
-    for (const std::string* a : {&d.store_page, &d.developer_page, &d.promotion_sheet, &d.facebook_page,
-                                 &d.instagram_page, &d.youtube_page, &d.google_page, &d.twitter_page,
-                                 &d.facebook_app_link})
+    for (const std::string* a :
+         {&d.store_page, &d.developer_page, &d.promotion_sheet, &d.facebook_page, &d.instagram_page,
+          &d.youtube_page, &d.google_page, &d.twitter_page, &d.facebook_app_link})
         EXPECT_EQ(*a, "");
     GameSettings shipped;
     std::string error;
     ASSERT_TRUE(engine::load_settings_file("settings.json", shipped, error)) << error;
     EXPECT_EQ(shipped, d);
     GameSettings round;
-    ASSERT_TRUE(engine::parse_settings(engine::default_settings_json(), "x", round, error)) << error;
+    ASSERT_TRUE(engine::parse_settings(engine::default_settings_json(), "x", round, error))
+        << error;
     EXPECT_EQ(round, d);
 }
 

@@ -1,4 +1,6 @@
 // PrefStore's in-memory behaviour: reads, kinds, and how writes reach the back end.
+#include "platform/PrefStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "engine/store/MemoryStore.h"
 #include "platform/Log.h"
-#include "platform/PrefStore.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ MemoryStore& install_memory_store(std::vector<Entry> initial = {}) {
 }
 
 class PrefStoreTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { PrefStore::reset_in_memory(); }
 };
 
@@ -146,7 +147,7 @@ TEST_F(PrefStoreTest, FloatsThatAreNotFiniteReadAsZeroWithOneWarningPerKey) {
 
 // Records the batches it gets into a list the test keeps after the back end is gone.
 class RecordingStore : public StoreBackend {
-public:
+  public:
     explicit RecordingStore(std::vector<std::vector<Entry>>& out) : out_(out) {}
     std::vector<Entry> load_all() override { return {}; }
     bool write_batch(const std::vector<Entry>& changes) override {
@@ -155,7 +156,7 @@ public:
     }
     bool persistent() const override { return true; }
 
-private:
+  private:
     std::vector<std::vector<Entry>>& out_;
 };
 

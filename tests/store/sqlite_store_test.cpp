@@ -57,7 +57,7 @@ std::string query(const fs::path& db_path, const char* sql) {
 }
 
 class SqliteStoreTest : public ::testing::Test {
-protected:
+  protected:
     void open() { PrefStore::use_backend(open_store(dir.str())); }
     void close() { PrefStore::shutdown(); }
     void TearDown() override { PrefStore::reset_in_memory(); }
@@ -106,8 +106,9 @@ TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
     EXPECT_EQ(query(prefs_file(), "SELECT float_value FROM prefs WHERE key = 'Infinite'"), "Inf");
 
     EXPECT_EQ(query(prefs_file(), "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(query(prefs_file(), "SELECT group_concat(name) FROM sqlite_master"
-                                  " WHERE type = 'table'"),
+    EXPECT_EQ(query(prefs_file(),
+                    "SELECT group_concat(name) FROM sqlite_master"
+                    " WHERE type = 'table'"),
               "prefs");
 
     open();

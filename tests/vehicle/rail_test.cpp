@@ -19,9 +19,9 @@ constexpr float kWidth = 12, kThick = 1.5f, kRailW = 0.5f, kRailH = 1.6f;
 void make_railed_road() {
     make_box("Road", {0, -kThick / 2, 200}, {kWidth, kThick, 500});
     for (float side : {-1.0f, 1.0f}) {
-        SceneObject* rail = make_box(side < 0 ? "RailL" : "RailR",
-                                     {side * (kWidth / 2 - kRailW / 2), kRailH / 2, 200},
-                                     {kRailW, kRailH, 500});
+        SceneObject* rail =
+            make_box(side < 0 ? "RailL" : "RailR",
+                     {side * (kWidth / 2 - kRailW / 2), kRailH / 2, 200}, {kRailW, kRailH, 500});
         rail->set_layer(engine::kRailLayer);
     }
 }
@@ -44,9 +44,8 @@ TEST(Rails, EveryBusIsTurnedBackOntoTheRoadNeverLiftedOrTipped) {
     register_play_classes();  // buses carry the play scene's CarDrive
     engine::AssetLoader loader;
     const RailCase cases[] = {
-        {0.2f, 10, false}, {0.2f, 45, true},  {0.5f, 20, false}, {0.5f, 30, true},
-        {0.8f, 10, true},  {0.8f, 45, false}, {1.0f, 5, false},  {1.0f, 15, true},
-        {1.0f, 30, false}, {1.0f, 45, true},
+        {0.2f, 10, false}, {0.2f, 45, true}, {0.5f, 20, false}, {0.5f, 30, true},  {0.8f, 10, true},
+        {0.8f, 45, false}, {1.0f, 5, false}, {1.0f, 15, true},  {1.0f, 30, false}, {1.0f, 45, true},
     };
     int buses = 0;
     for (int b = 0; loader.exists("Bus/Bus_" + std::to_string(b)); ++b, ++buses) {
@@ -72,7 +71,8 @@ TEST(Rails, EveryBusIsTurnedBackOntoTheRoadNeverLiftedOrTipped) {
                 scene.world.frame(1.0f / 60);
                 Vec3 p = bus->transform().position();
                 worst_tilt = std::max(
-                    worst_tilt, std::acos(std::clamp(bus->transform().up().y, -1.0f, 1.0f)) * kRadToDeg);
+                    worst_tilt,
+                    std::acos(std::clamp(bus->transform().up().y, -1.0f, 1.0f)) * kRadToDeg);
                 highest = std::max(highest, p.y);
                 widest = std::max(widest, std::fabs(p.x));
             }

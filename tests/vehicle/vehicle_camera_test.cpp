@@ -112,8 +112,8 @@ TEST(VehicleSetup, RegisteredControllerTakesTuningAndRejectsNonsense) {
         Fields f;
         f.floats[c.field] = c.value;
         SceneObject* o = SceneObject::create("Bus").get();
-        auto& vc =
-            static_cast<VehicleController&>(BehaviourRegistry::find("VehicleController")->factory(*o, f));
+        auto& vc = static_cast<VehicleController&>(
+            BehaviourRegistry::find("VehicleController")->factory(*o, f));
         EXPECT_EQ(f.rejected.empty(), c.ok);
         VehicleTuning defaults;
         if (std::string(c.field) == "mass") {

@@ -2,7 +2,8 @@
 
 namespace engine {
 
-void HeadlessAdPresenter::show_full_screen(Kind, float closable_after, std::function<void()> on_close) {
+void HeadlessAdPresenter::show_full_screen(Kind, float closable_after,
+                                           std::function<void()> on_close) {
     left_ = closable_after;
     on_close_ = std::move(on_close);
 }

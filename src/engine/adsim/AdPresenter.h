@@ -8,12 +8,13 @@
 namespace engine {
 
 class AdPresenter {
-public:
+  public:
     enum class Kind { Interstitial, RewardedVideo };
     virtual ~AdPresenter() = default;
     // Shows a full-screen ad that the viewer can close after `closable_after` seconds of real
     // time; `on_close` runs once, on the main thread, when it is closed.
-    virtual void show_full_screen(Kind kind, float closable_after, std::function<void()> on_close) = 0;
+    virtual void show_full_screen(Kind kind, float closable_after,
+                                  std::function<void()> on_close) = 0;
     virtual void set_banner(bool visible, BannerPosition position) = 0;
     // Called once per frame with the real frame time.
     virtual void update(float /*real_dt*/) {}
@@ -21,7 +22,7 @@ public:
 
 // Closes every full-screen ad the moment it becomes closable; remembers the banner state.
 class HeadlessAdPresenter : public AdPresenter {
-public:
+  public:
     void show_full_screen(Kind kind, float closable_after, std::function<void()> on_close) override;
     void set_banner(bool visible, BannerPosition position) override {
         banner_visible = visible;
@@ -33,7 +34,7 @@ public:
     bool banner_visible = false;
     BannerPosition banner_position = BannerPosition::Bottom;
 
-private:
+  private:
     float left_ = 0;
     std::function<void()> on_close_;
 };

@@ -26,8 +26,8 @@ std::string make_advertiser_id() {
     std::string id;
     for (int i = 0; i < 32; ++i) {
         int v = nibble(rd);
-        if (i == 12) v = 4;                 // version 4: random
-        if (i == 16) v = 8 | (v & 3);       // the RFC 4122 variant
+        if (i == 12) v = 4;            // version 4: random
+        if (i == 16) v = 8 | (v & 3);  // the RFC 4122 variant
         id += hex[v];
         if (i == 7 || i == 11 || i == 15 || i == 19) id += '-';
     }

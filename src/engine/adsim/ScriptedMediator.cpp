@@ -16,8 +16,12 @@ std::string ScriptedMediator::advertiser_id() {
     return id;
 }
 void ScriptedMediator::validate_integration() { calls.push_back("validate_integration"); }
-void ScriptedMediator::set_user_id(const std::string& user) { calls.push_back("set_user_id " + user); }
-void ScriptedMediator::initialise(const std::string& app_key) { calls.push_back("initialise " + app_key); }
+void ScriptedMediator::set_user_id(const std::string& user) {
+    calls.push_back("set_user_id " + user);
+}
+void ScriptedMediator::initialise(const std::string& app_key) {
+    calls.push_back("initialise " + app_key);
+}
 void ScriptedMediator::load_interstitial() { calls.push_back("load_interstitial"); }
 void ScriptedMediator::show_interstitial() { calls.push_back("show_interstitial"); }
 void ScriptedMediator::load_banner(const std::string& size, BannerPosition position) {

@@ -9,7 +9,7 @@
 namespace engine {
 
 class ScriptedMediator : public AdMediator {
-public:
+  public:
     bool interstitial_ready = false;
     bool rewarded_available = false;
     std::string id = "00000000-0000-4000-8000-000000000000";

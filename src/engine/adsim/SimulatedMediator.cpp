@@ -6,7 +6,9 @@ namespace engine {
 
 SimulatedMediator::SimulatedMediator(AdSimulationSettings settings, std::string advertiser_id,
                                      AdPresenter& presenter)
-    : settings_(std::move(settings)), advertiser_id_(std::move(advertiser_id)), presenter_(presenter) {}
+    : settings_(std::move(settings)),
+      advertiser_id_(std::move(advertiser_id)),
+      presenter_(presenter) {}
 
 bool SimulatedMediator::roll(double fill) {
     if (fill >= 1) return true;
@@ -30,7 +32,9 @@ void SimulatedMediator::load_interstitial() {
 
 void SimulatedMediator::show_interstitial() {
     if (interstitial_ != Interstitial::Ready) {
-        post([this] { events().interstitial_show_failed.emit({kNotReady, "No interstitial is ready"}); });
+        post([this] {
+            events().interstitial_show_failed.emit({kNotReady, "No interstitial is ready"});
+        });
         return;
     }
     interstitial_ = Interstitial::Showing;
@@ -74,7 +78,9 @@ void SimulatedMediator::update_banner_strip() {
 
 void SimulatedMediator::show_rewarded_video() {
     if (rewarded_ != Rewarded::Available) {
-        post([this] { events().rewarded_show_failed.emit({kNotReady, "No rewarded video is available"}); });
+        post([this] {
+            events().rewarded_show_failed.emit({kNotReady, "No rewarded video is available"});
+        });
         return;
     }
     rewarded_ = Rewarded::Showing;

@@ -17,12 +17,13 @@
 namespace engine {
 
 class SimulatedMediator : public AdMediator, public WorldSystem {
-public:
+  public:
     // Error codes of the simulated SDK.
     static constexpr int kNoFill = 509;
     static constexpr int kNotReady = 520;
 
-    SimulatedMediator(AdSimulationSettings settings, std::string advertiser_id, AdPresenter& presenter);
+    SimulatedMediator(AdSimulationSettings settings, std::string advertiser_id,
+                      AdPresenter& presenter);
 
     void set_client_side_callbacks(bool on) override { client_side_callbacks_ = on; }
     std::string advertiser_id() override { return advertiser_id_; }
@@ -54,7 +55,7 @@ public:
         return interstitial_ == Interstitial::Showing || rewarded_ == Rewarded::Showing;
     }
 
-private:
+  private:
     enum class Interstitial { None, Loading, Ready, Showing };
     enum class Rewarded { Waiting, Available, Showing };
     enum class Banner { None, Loading, Loaded };
@@ -79,8 +80,8 @@ private:
     double interstitial_timer_ = 0;
 
     Rewarded rewarded_ = Rewarded::Waiting;
-    double rewarded_timer_ = 0;   // while waiting (only after initialisation)
-    double video_elapsed_ = 0;    // while showing
+    double rewarded_timer_ = 0;  // while waiting (only after initialisation)
+    double video_elapsed_ = 0;   // while showing
     bool video_ended_ = false;
 
     Banner banner_ = Banner::None;

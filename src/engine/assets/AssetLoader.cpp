@@ -72,13 +72,14 @@ struct DataError {
     DataError() = default;
     DataError(std::string pointer_, std::string what_)
         : pointer(std::move(pointer_)), what(std::move(what_)) {}
-    DataError(const Place& place, std::string what_) : pointer(place.str()), what(std::move(what_)) {}
+    DataError(const Place& place, std::string what_)
+        : pointer(place.str()), what(std::move(what_)) {}
 };
 
 std::string format_error(const std::string& file, const std::string& pointer,
                          const std::string& what) {
-    return file + ": at " + (pointer.empty() ? std::string("the top level") : short_pointer(pointer)) +
-           ": " + what;
+    return file + ": at " +
+           (pointer.empty() ? std::string("the top level") : short_pointer(pointer)) + ": " + what;
 }
 
 std::string type_name(JsonValue j) { return json_type_name(j); }
@@ -98,7 +99,8 @@ int read_int(JsonValue j, const Place& ptr) {
         if (j.is_number_unsigned() ? j.as_uint() > INT32_MAX
                                    : j.as_int() < INT32_MIN || j.as_int() > INT32_MAX)
             throw DataError{ptr, "integer out of range"};
-        return static_cast<int>(j.is_number_unsigned() ? static_cast<int64_t>(j.as_uint()) : j.as_int());
+        return static_cast<int>(j.is_number_unsigned() ? static_cast<int64_t>(j.as_uint())
+                                                       : j.as_int());
     }
     if (j.is_number_float()) {
         double v = j.as_double();
@@ -165,7 +167,7 @@ consteval auto key_set(K... keys) {
 // the one reported.
 template <size_t N>
 class Members {
-public:
+  public:
     Members(JsonValue obj, const Place& ptr, const KeySet<N>& keys, size_t allowed = N) {
         if (!obj.is_object()) throw DataError{ptr, "expected an object, got " + type_name(obj)};
         for (JsonValue member : obj) {
@@ -179,7 +181,7 @@ public:
     // The member in this slot, or no value.
     JsonValue operator[](size_t slot) const { return values_[slot]; }
 
-private:
+  private:
     std::array<JsonValue, N> values_{};
 };
 
@@ -319,7 +321,7 @@ struct LightDef {
 // objects without it stay small (they are made for every object of a file).
 template <class T>
 class Part {
-public:
+  public:
     Part& operator=(T v) {
         p_ = std::make_unique<T>(std::move(v));
         return *this;
@@ -328,7 +330,7 @@ public:
     T* operator->() const { return p_.get(); }
     T& operator*() const { return *p_; }
 
-private:
+  private:
     std::unique_ptr<T> p_;
 };
 
@@ -363,10 +365,12 @@ struct NodeData {
 
 std::string pointer_of(const NodeData& n) {
     if (n.parent) return pointer_of(*n.parent) + "/children/" + std::to_string(n.index);
-    return n.index == NodeData::kTheRoot ? std::string("/root") : "/roots/" + std::to_string(n.index);
+    return n.index == NodeData::kTheRoot ? std::string("/root")
+                                         : "/roots/" + std::to_string(n.index);
 }
 std::string pointer_of(const BehaviourEntry& b, std::string_view member) {
-    return pointer_of(*b.owner) + "/behaviours/" + std::to_string(b.index) + "/" + std::string(member);
+    return pointer_of(*b.owner) + "/behaviours/" + std::to_string(b.index) + "/" +
+           std::string(member);
 }
 std::string class_pointer(const BehaviourEntry& b) { return pointer_of(b, "class"); }
 std::string fields_pointer(const BehaviourEntry& b) { return pointer_of(b, "fields"); }
@@ -431,7 +435,7 @@ struct AssetLoader::Template {
 namespace {
 
 class Parser {
-public:
+  public:
     Parser(AssetLoader::Template& t, AssetLoader::TextureCache& textures)
         : t_(t), textures_(textures) {}
 
@@ -445,7 +449,8 @@ public:
             if (!m.is_object()) throw DataError{mp, "expected an object of name: colour"};
             for (JsonValue value : m) {
                 std::string name(value.key());
-                t_.materials[name] = std::make_shared<Material>(name, read_color(value, at(mp, value.key())));
+                t_.materials[name] =
+                    std::make_shared<Material>(name, read_color(value, at(mp, value.key())));
             }
         }
         if (JsonValue cps = d[kKeys["checkpoints"]]) {
@@ -459,7 +464,8 @@ public:
                 if (!position) throw DataError{p, "a checkpoint needs a \"position\""};
                 CheckpointInfo c;
                 c.position = read_vec3(position, at(p, "position"));
-                if (JsonValue v = c_members[kCheckpointKeys["yaw"]]) c.yaw = read_number(v, at(p, "yaw"));
+                if (JsonValue v = c_members[kCheckpointKeys["yaw"]])
+                    c.yaw = read_number(v, at(p, "yaw"));
                 t_.level.checkpoints.push_back(c);
             }
         }
@@ -503,7 +509,7 @@ public:
         node(root, Place(top, "root"), t_.root, 1);
     }
 
-private:
+  private:
     AssetLoader::Template& t_;
     AssetLoader::TextureCache& textures_;
     size_t objects_ = 0, dynamic_bodies_ = 0;
@@ -516,7 +522,11 @@ private:
         if (++objects_ > AssetLimits::kMaxObjects)
             throw DataError{p, "more than " + std::to_string(AssetLimits::kMaxObjects) +
                                    " objects in one file"};
-        static constexpr auto kKeys = key_set("name", "tag", "active", "layer", "position", "rotation", "scale", "shape", "collider", "rigidbody", "wheel", "particles", "behaviours", "children", "rect", "canvas", "text", "image", "raw_image", "button", "animation", "audio_source", "audio_listener", "camera", "light");
+        static constexpr auto kKeys =
+            key_set("name", "tag", "active", "layer", "position", "rotation", "scale", "shape",
+                    "collider", "rigidbody", "wheel", "particles", "behaviours", "children", "rect",
+                    "canvas", "text", "image", "raw_image", "button", "animation", "audio_source",
+                    "audio_listener", "camera", "light");
         const Members m(j, p, kKeys);
         JsonValue name = m[kKeys["name"]];
         if (!name) throw DataError{p, "an object needs a \"name\""};
@@ -580,7 +590,8 @@ private:
                 b.index = static_cast<uint32_t>(i);
                 if (JsonValue fields = b_members[kBehaviourKeys["fields"]]) {
                     if (!fields.is_object())
-                        throw DataError{at(ip, "fields"), "expected an object, got " + type_name(fields)};
+                        throw DataError{at(ip, "fields"),
+                                        "expected an object, got " + type_name(fields)};
                     b.fields_doc = JsonDoc::copy_of(fields);
                     b.fields = b.fields_doc->root();
                 }
@@ -609,7 +620,8 @@ private:
     }
 
     RectDef rect(JsonValue j, const Place& p) {
-        static constexpr auto kKeys = key_set("size", "pivot", "anchor_min", "anchor_max", "position");
+        static constexpr auto kKeys =
+            key_set("size", "pivot", "anchor_min", "anchor_max", "position");
         const Members m(j, p, kKeys);
         RectDef r;
         if (JsonValue v = m[kKeys["size"]]) r.size = read_vec2(v, at(p, "size"));
@@ -630,7 +642,8 @@ private:
             positive(c.reference_resolution.x, at(rp, 0));
             positive(c.reference_resolution.y, at(rp, 1));
         }
-        if (JsonValue v = m[kKeys["match"]]) c.match = unit(read_number(v, at(p, "match")), at(p, "match"));
+        if (JsonValue v = m[kKeys["match"]])
+            c.match = unit(read_number(v, at(p, "match")), at(p, "match"));
         if (JsonValue v = m[kKeys["sort_order"]]) c.sort_order = read_int(v, at(p, "sort_order"));
         return c;
     }
@@ -650,17 +663,21 @@ private:
         if (m[kKeys["alignment"]]) {
             // Constant tables (nothing to destroy at exit): files may be read on worker threads.
             static constexpr std::pair<std::string_view, TextAnchor> names[] = {
-                {"upper_left", TextAnchor::UpperLeft},     {"upper_center", TextAnchor::UpperCenter},
-                {"upper_right", TextAnchor::UpperRight},   {"middle_left", TextAnchor::MiddleLeft},
-                {"middle_center", TextAnchor::MiddleCenter}, {"middle_right", TextAnchor::MiddleRight},
-                {"lower_left", TextAnchor::LowerLeft},     {"lower_center", TextAnchor::LowerCenter},
+                {"upper_left", TextAnchor::UpperLeft},
+                {"upper_center", TextAnchor::UpperCenter},
+                {"upper_right", TextAnchor::UpperRight},
+                {"middle_left", TextAnchor::MiddleLeft},
+                {"middle_center", TextAnchor::MiddleCenter},
+                {"middle_right", TextAnchor::MiddleRight},
+                {"lower_left", TextAnchor::LowerLeft},
+                {"lower_center", TextAnchor::LowerCenter},
                 {"lower_right", TextAnchor::LowerRight}};
             std::string a = read_string(m[kKeys["alignment"]], at(p, "alignment"));
             auto it = std::find_if(std::begin(names), std::end(names),
                                    [&](const auto& n) { return n.first == a; });
             if (it == std::end(names))
-                throw DataError{at(p, "alignment"),
-                                "unknown alignment \"" + excerpt(a) + "\" (upper_left ... lower_right)"};
+                throw DataError{at(p, "alignment"), "unknown alignment \"" + excerpt(a) +
+                                                        "\" (upper_left ... lower_right)"};
             t.alignment = it->second;
         }
         return t;
@@ -682,10 +699,12 @@ private:
         if (m[kKeys["type"]]) {
             std::string type = read_string(m[kKeys["type"]], at(p, "type"));
             if (type != "simple" && type != "filled")
-                throw DataError{at(p, "type"), "unknown image type \"" + excerpt(type) + "\" (simple or filled)"};
+                throw DataError{at(p, "type"),
+                                "unknown image type \"" + excerpt(type) + "\" (simple or filled)"};
             im.filled = type == "filled";
         }
-        if (JsonValue v = m[kKeys["fill"]]) im.fill = unit(read_number(v, at(p, "fill")), at(p, "fill"));
+        if (JsonValue v = m[kKeys["fill"]])
+            im.fill = unit(read_number(v, at(p, "fill")), at(p, "fill"));
         return im;
     }
 
@@ -694,7 +713,8 @@ private:
         if (j.is_number_integer()) return read_int(j, p);
         if (j.is_number()) return read_number(j, p);
         if (j.is_string()) return std::string(j.as_string());
-        throw DataError{p, "an argument is true or false, a number or a string, not " + type_name(j)};
+        throw DataError{p,
+                        "an argument is true or false, a number or a string, not " + type_name(j)};
     }
 
     ButtonDef button(JsonValue j, const Place& p, const NodeData& owner) {
@@ -721,7 +741,8 @@ private:
                 if (!cv) throw DataError{ip, "a binding needs a \"call\""};
                 bs.call_member = true;
                 call = read_string(cv, call_place);
-                if (JsonValue v = b_members[kBindingKeys["arg"]]) bs.arg = argument(v, at(ip, "arg"));
+                if (JsonValue v = b_members[kBindingKeys["arg"]])
+                    bs.arg = argument(v, at(ip, "arg"));
             } else {
                 call = read_string(list[i], ip);
             }
@@ -729,8 +750,8 @@ private:
             auto dot = colon == std::string::npos ? std::string::npos : call.find('.', colon);
             if (colon == std::string::npos || dot == std::string::npos || colon == 0 ||
                 dot == colon + 1 || dot + 1 == call.size())
-                throw DataError{bs.call_member ? call_place : ip, "expected \"<path>:<Class>.<Operation>\", got \"" +
-                                                call + "\""};
+                throw DataError{bs.call_member ? call_place : ip,
+                                "expected \"<path>:<Class>.<Operation>\", got \"" + call + "\""};
             bs.path = call.substr(0, colon);
             bs.cls = call.substr(colon + 1, dot - colon - 1);
             bs.operation = call.substr(dot + 1);
@@ -750,13 +771,15 @@ private:
         const Place cp(p, "clips");
         if (!clips.is_object() || clips.empty())
             throw DataError{cp, "expected an object of clips by name"};
-        for (JsonValue cj : clips) a.clips.push_back(clip(std::string(cj.key()), cj, at(cp, cj.key())));
+        for (JsonValue cj : clips)
+            a.clips.push_back(clip(std::string(cj.key()), cj, at(cp, cj.key())));
         if (m[kKeys["default_clip"]]) {
             a.default_clip = read_string(m[kKeys["default_clip"]], at(p, "default_clip"));
             bool known = false;
             for (auto& c : a.clips) known = known || c.name == a.default_clip;
             if (!known)
-                throw DataError{at(p, "default_clip"), "no clip named \"" + excerpt(a.default_clip) + "\""};
+                throw DataError{at(p, "default_clip"),
+                                "no clip named \"" + excerpt(a.default_clip) + "\""};
         } else if (a.clips.size() == 1) {
             a.default_clip = a.clips.front().name;
         } else {
@@ -779,8 +802,10 @@ private:
         const Place cp(p, "curves");
         if (!curves.is_object()) throw DataError{cp, "expected an object of property: keys"};
         static constexpr std::pair<std::string_view, AnimProperty> properties[] = {
-            {"scale", AnimProperty::Scale},         {"alpha", AnimProperty::Alpha},
-            {"offset_x", AnimProperty::OffsetX},    {"offset_y", AnimProperty::OffsetY},
+            {"scale", AnimProperty::Scale},
+            {"alpha", AnimProperty::Alpha},
+            {"offset_x", AnimProperty::OffsetX},
+            {"offset_y", AnimProperty::OffsetY},
             {"rotation_z", AnimProperty::RotationZ}};
         for (JsonValue keys : curves) {
             std::string_view prop = keys.key();
@@ -808,7 +833,8 @@ private:
     }
 
     AudioSourceDef audio_source(JsonValue j, const Place& p) {
-        static constexpr auto kKeys = key_set("clip", "length", "loop", "volume", "pitch", "play_automatically");
+        static constexpr auto kKeys =
+            key_set("clip", "length", "loop", "volume", "pitch", "play_automatically");
         const Members m(j, p, kKeys);
         AudioSourceDef a;
         if (!m[kKeys["clip"]]) throw DataError{p, "an audio source needs a \"clip\" name"};
@@ -826,14 +852,17 @@ private:
     }
 
     CameraDef camera(JsonValue j, const Place& p) {
-        static constexpr auto kKeys = key_set("field_of_view", "near", "far", "depth", "background");
+        static constexpr auto kKeys =
+            key_set("field_of_view", "near", "far", "depth", "background");
         const Members m(j, p, kKeys);
         CameraDef c;
         if (JsonValue v = m[kKeys["field_of_view"]])
-            c.field_of_view = positive(read_number(v, at(p, "field_of_view")),
-                                       at(p, "field_of_view"));
-        if (JsonValue v = m[kKeys["near"]]) c.near_clip = positive(read_number(v, at(p, "near")), at(p, "near"));
-        if (JsonValue v = m[kKeys["far"]]) c.far_clip = positive(read_number(v, at(p, "far")), at(p, "far"));
+            c.field_of_view =
+                positive(read_number(v, at(p, "field_of_view")), at(p, "field_of_view"));
+        if (JsonValue v = m[kKeys["near"]])
+            c.near_clip = positive(read_number(v, at(p, "near")), at(p, "near"));
+        if (JsonValue v = m[kKeys["far"]])
+            c.far_clip = positive(read_number(v, at(p, "far")), at(p, "far"));
         if (c.far_clip <= c.near_clip) throw DataError{p, "\"far\" must lie beyond \"near\""};
         if (JsonValue v = m[kKeys["depth"]]) c.depth = read_int(v, at(p, "depth"));
         if (JsonValue v = m[kKeys["background"]]) c.background = read_color(v, at(p, "background"));
@@ -851,7 +880,8 @@ private:
     }
 
     ShapeDef shape(JsonValue j, const Place& p) {
-        static constexpr auto kKeys = key_set("kind", "size", "offset", "color", "emission", "material", "cast_shadows");
+        static constexpr auto kKeys =
+            key_set("kind", "size", "offset", "color", "emission", "material", "cast_shadows");
         const Members m(j, p, kKeys);
         ShapeDef s;
         std::string kind = m[kKeys["kind"]] ? read_string(m[kKeys["kind"]], at(p, "kind")) : "box";
@@ -862,8 +892,8 @@ private:
         else if (kind == "sphere")
             s.kind = RenderShapeKind::Sphere;
         else
-            throw DataError{at(p, "kind"),
-                            "unknown shape kind \"" + excerpt(kind) + "\" (box, cylinder or sphere)"};
+            throw DataError{at(p, "kind"), "unknown shape kind \"" + excerpt(kind) +
+                                               "\" (box, cylinder or sphere)"};
         if (JsonValue v = m[kKeys["size"]])
             s.size = non_negative(read_vec3(v, at(p, "size")), at(p, "size"));
         if (JsonValue v = m[kKeys["offset"]]) s.offset = read_vec3(v, at(p, "offset"));
@@ -876,17 +906,19 @@ private:
                 throw DataError{at(p, "material"), "give either \"color\" or \"material\""};
             s.material = read_string(m[kKeys["material"]], at(p, "material"));
             if (!t_.materials.count(s.material))
-                throw DataError{at(p, "material"),
-                                "no material named \"" + excerpt(s.material) + "\" in \"materials\""};
+                throw DataError{at(p, "material"), "no material named \"" + excerpt(s.material) +
+                                                       "\" in \"materials\""};
         }
         return s;
     }
 
     ColliderDef collider(JsonValue j, const Place& p) {
-        static constexpr auto kKeys = key_set("shape", "size", "center", "radius", "height", "direction", "trigger", "enabled", "friction");
+        static constexpr auto kKeys = key_set("shape", "size", "center", "radius", "height",
+                                              "direction", "trigger", "enabled", "friction");
         const Members m(j, p, kKeys);
         ColliderDef c;
-        std::string shape = m[kKeys["shape"]] ? read_string(m[kKeys["shape"]], at(p, "shape")) : "box";
+        std::string shape =
+            m[kKeys["shape"]] ? read_string(m[kKeys["shape"]], at(p, "shape")) : "box";
         if (shape == "box")
             c.shape = ColliderShape::Box;
         else if (shape == "sphere")
@@ -894,9 +926,8 @@ private:
         else if (shape == "capsule")
             c.shape = ColliderShape::Capsule;
         else
-            throw DataError{at(p, "shape"),
-                            "unknown collider shape \"" + excerpt(shape) +
-                                "\" (box, sphere or capsule)"};
+            throw DataError{at(p, "shape"), "unknown collider shape \"" + excerpt(shape) +
+                                                "\" (box, sphere or capsule)"};
         if (JsonValue v = m[kKeys["size"]])
             c.size = non_negative(read_vec3(v, at(p, "size")), at(p, "size"));
         if (JsonValue v = m[kKeys["center"]]) c.center = read_vec3(v, at(p, "center"));
@@ -912,13 +943,13 @@ private:
         if (JsonValue v = m[kKeys["trigger"]]) c.trigger = read_bool(v, at(p, "trigger"));
         if (JsonValue v = m[kKeys["enabled"]]) c.enabled = read_bool(v, at(p, "enabled"));
         if (JsonValue v = m[kKeys["friction"]])
-            c.friction =
-                non_negative(read_number(v, at(p, "friction")), at(p, "friction"));
+            c.friction = non_negative(read_number(v, at(p, "friction")), at(p, "friction"));
         return c;
     }
 
     BodyDef body(JsonValue j, const Place& p) {
-        static constexpr auto kKeys = key_set("mass", "kinematic", "gravity", "drag", "angular_drag", "center_of_mass");
+        static constexpr auto kKeys =
+            key_set("mass", "kinematic", "gravity", "drag", "angular_drag", "center_of_mass");
         const Members m(j, p, kKeys);
         BodyDef b;
         if (JsonValue v = m[kKeys["mass"]])
@@ -928,8 +959,8 @@ private:
         if (JsonValue v = m[kKeys["drag"]])
             b.drag = non_negative(read_number(v, at(p, "drag")), at(p, "drag"));
         if (JsonValue v = m[kKeys["angular_drag"]])
-            b.angular_drag = non_negative(read_number(v, at(p, "angular_drag")),
-                                          at(p, "angular_drag"));
+            b.angular_drag =
+                non_negative(read_number(v, at(p, "angular_drag")), at(p, "angular_drag"));
         if (JsonValue v = m[kKeys["center_of_mass"]])
             b.center_of_mass = read_vec3(v, at(p, "center_of_mass"));
         return b;
@@ -942,13 +973,13 @@ private:
         if (JsonValue v = m[kKeys["radius"]])
             w.radius = positive(read_number(v, at(p, "radius")), at(p, "radius"));
         if (JsonValue v = m[kKeys["suspension"]])
-            w.suspension = non_negative(read_number(v, at(p, "suspension")),
-                                        at(p, "suspension"));
+            w.suspension = non_negative(read_number(v, at(p, "suspension")), at(p, "suspension"));
         return w;
     }
 
     ParticleEffect particles(JsonValue j, const Place& p) {
-        static constexpr auto kKeys = key_set("color", "rate", "speed", "lifetime", "size", "emitting", "one_shot");
+        static constexpr auto kKeys =
+            key_set("color", "rate", "speed", "lifetime", "size", "emitting", "one_shot");
         const Members m(j, p, kKeys);
         ParticleEffect e;
         if (JsonValue v = m[kKeys["color"]]) e.color = read_color(v, at(p, "color"));
@@ -971,12 +1002,16 @@ private:
 // fails the load instead of being ignored. The pseudo-field "@file" reads the path of the file
 // (for messages of behaviours that act later, such as MapPooling).
 class JsonFieldReader : public FieldReader {
-public:
+  public:
     JsonFieldReader(const BehaviourEntry& entry, const std::vector<SceneObject*>& roots,
                     const AssetLoader::Template& t, AssetLoader::TextureCache& textures)
-        : entry_(entry), roots_(roots), t_(t), textures_(textures),
-          fields_place_([](const void* e) { return fields_pointer(*static_cast<const BehaviourEntry*>(e)); },
-                        &entry),
+        : entry_(entry),
+          roots_(roots),
+          t_(t),
+          textures_(textures),
+          fields_place_(
+              [](const void* e) { return fields_pointer(*static_cast<const BehaviourEntry*>(e)); },
+              &entry),
           used_(entry.fields.size()) {}
 
     bool has(const std::string& name) const override {
@@ -984,29 +1019,23 @@ public:
         return static_cast<bool>(field(name));
     }
     float get_float(const std::string& name, float fallback) const override {
-        return read(name, fallback,
-                    [](JsonValue j, const Place& p) { return read_number(j, p); });
+        return read(name, fallback, [](JsonValue j, const Place& p) { return read_number(j, p); });
     }
     int get_int(const std::string& name, int fallback) const override {
-        return read(name, fallback,
-                    [](JsonValue j, const Place& p) { return read_int(j, p); });
+        return read(name, fallback, [](JsonValue j, const Place& p) { return read_int(j, p); });
     }
     bool get_bool(const std::string& name, bool fallback) const override {
-        return read(name, fallback,
-                    [](JsonValue j, const Place& p) { return read_bool(j, p); });
+        return read(name, fallback, [](JsonValue j, const Place& p) { return read_bool(j, p); });
     }
     std::string get_string(const std::string& name, const std::string& fallback) const override {
         if (name == "@file") return t_.file;
-        return read(name, fallback,
-                    [](JsonValue j, const Place& p) { return read_string(j, p); });
+        return read(name, fallback, [](JsonValue j, const Place& p) { return read_string(j, p); });
     }
     Vec3 get_vec3(const std::string& name, Vec3 fallback) const override {
-        return read(name, fallback,
-                    [](JsonValue j, const Place& p) { return read_vec3(j, p); });
+        return read(name, fallback, [](JsonValue j, const Place& p) { return read_vec3(j, p); });
     }
     Color get_color(const std::string& name, Color fallback) const override {
-        return read(name, fallback,
-                    [](JsonValue j, const Place& p) { return read_color(j, p); });
+        return read(name, fallback, [](JsonValue j, const Place& p) { return read_color(j, p); });
     }
     std::vector<Vec3> get_vec3_list(const std::string& name) const override {
         return read(name, std::vector<Vec3>{}, [](JsonValue j, const Place& p) {
@@ -1023,8 +1052,8 @@ public:
         if (!entry_.fields.contains(name) || errors_.size() != before) return nullptr;
         SceneObject* o = resolve(path);
         if (!o)
-            errors_.push_back(
-                DataError{at(fields_place_, name), "no object \"" + excerpt(path) + "\" in this file"});
+            errors_.push_back(DataError{at(fields_place_, name),
+                                        "no object \"" + excerpt(path) + "\" in this file"});
         return o;
     }
     std::shared_ptr<Texture> get_texture(const std::string& name) const override {
@@ -1038,7 +1067,8 @@ public:
     std::vector<std::shared_ptr<Texture>> get_texture_list(const std::string& name) const override {
         using List = std::vector<std::shared_ptr<Texture>>;
         return read(name, List{}, [this](JsonValue j, const Place& p) {
-            if (!j.is_array()) throw DataError{p, "expected an array of image paths, got " + type_name(j)};
+            if (!j.is_array())
+                throw DataError{p, "expected an array of image paths, got " + type_name(j)};
             List out;
             for (size_t i = 0; i < j.size(); ++i) {
                 std::string error;
@@ -1051,7 +1081,8 @@ public:
     }
     std::vector<Color> get_color_list(const std::string& name) const override {
         return read(name, std::vector<Color>{}, [](JsonValue j, const Place& p) {
-            if (!j.is_array()) throw DataError{p, "expected an array of colours, got " + type_name(j)};
+            if (!j.is_array())
+                throw DataError{p, "expected an array of colours, got " + type_name(j)};
             std::vector<Color> out;
             for (size_t i = 0; i < j.size(); ++i) out.push_back(read_color(j[i], at(p, i)));
             return out;
@@ -1064,7 +1095,8 @@ public:
             auto one = [&](JsonValue v, const Place& vp) {
                 std::string path = read_string(v, vp);
                 Target t{resolve(path), nullptr, path};
-                if (!t.object) throw DataError{vp, "no object \"" + excerpt(path) + "\" in this file"};
+                if (!t.object)
+                    throw DataError{vp, "no object \"" + excerpt(path) + "\" in this file"};
                 if (pick && !(t.component = pick(*t.object)))
                     throw DataError{vp, "the object \"" + excerpt(path) + "\" has no " + type};
                 out.push_back(t);
@@ -1072,7 +1104,8 @@ public:
             if (!list) {
                 one(j, p);
             } else {
-                if (!j.is_array()) throw DataError{p, "expected an array of paths, got " + type_name(j)};
+                if (!j.is_array())
+                    throw DataError{p, "expected an array of paths, got " + type_name(j)};
                 for (size_t i = 0; i < j.size(); ++i) one(j[i], at(p, i));
             }
             return out;
@@ -1108,8 +1141,9 @@ public:
         if (!entry_.fields.contains(name) || errors_.size() != before) return nullptr;
         auto it = t_.materials.find(m);
         if (it == t_.materials.end()) {
-            errors_.push_back(DataError{at(fields_place_, name),
-                                        "no material named \"" + excerpt(m) + "\" in \"materials\""});
+            errors_.push_back(
+                DataError{at(fields_place_, name),
+                          "no material named \"" + excerpt(m) + "\" in \"materials\""});
             return nullptr;
         }
         return it->second;
@@ -1123,13 +1157,14 @@ public:
         for (size_t i = 0; i < used_.size(); ++i) {
             if (used_[i]) continue;
             std::string_view key = entry_.fields[i].key();
-            errors_.push_back(DataError{at(fields_place_, key),
-                                        "unknown field \"" + excerpt(key) + "\" of " + excerpt(entry_.cls)});
+            errors_.push_back(
+                DataError{at(fields_place_, key),
+                          "unknown field \"" + excerpt(key) + "\" of " + excerpt(entry_.cls)});
         }
     }
     const std::vector<DataError>& errors() const { return errors_; }
 
-private:
+  private:
     const BehaviourEntry& entry_;
     const std::vector<SceneObject*>& roots_;
     const AssetLoader::Template& t_;
@@ -1192,7 +1227,8 @@ void build_ui(const NodeData& n, SceneObject& o) {
         if (auto& tex = n.image->texture) {
             im.sprite = std::make_shared<Sprite>();
             im.sprite->texture = tex;
-            im.sprite->region = {0, 0, static_cast<float>(tex->width), static_cast<float>(tex->height)};
+            im.sprite->region = {0, 0, static_cast<float>(tex->width),
+                                 static_cast<float>(tex->height)};
         }
     }
     if (n.raw_image) {
@@ -1210,7 +1246,8 @@ void build_ui(const NodeData& n, SceneObject& o) {
     }
     if (n.audio_source) {
         auto& s = o.add_component<AudioSource>();
-        s.clip = std::make_shared<AudioClip>(AudioClip{n.audio_source->clip, n.audio_source->length});
+        s.clip =
+            std::make_shared<AudioClip>(AudioClip{n.audio_source->clip, n.audio_source->length});
         s.loop = n.audio_source->loop;
         s.volume = n.audio_source->volume;
         s.pitch = n.audio_source->pitch;
@@ -1321,7 +1358,8 @@ void create_behaviours(const NodeData& n, SceneObject& o, std::vector<PendingFie
     for (const BehaviourEntry& b : n.behaviours) {
         const BehaviourRegistry::Entry* cls = BehaviourRegistry::find(b.cls);
         if (!cls) {
-            errors.push_back({class_pointer(b), "unknown behaviour class \"" + excerpt(b.cls) + "\""});
+            errors.push_back(
+                {class_pointer(b), "unknown behaviour class \"" + excerpt(b.cls) + "\""});
             continue;
         }
         pending.push_back({&b, cls, &o, cls->create ? &cls->create(o) : nullptr});
@@ -1338,24 +1376,27 @@ void bind_buttons(const NodeData& n, SceneObject& o, const std::vector<SceneObje
         for (const BindingDef& bs : n.button->on_click) {
             SceneObject* target = JsonFieldReader::resolve_path(roots, scene, bs.path);
             if (!target) {
-                errors.push_back({pointer_of(bs), "no object \"" + excerpt(bs.path) + "\" in this file"});
+                errors.push_back(
+                    {pointer_of(bs), "no object \"" + excerpt(bs.path) + "\" in this file"});
                 continue;
             }
             Behaviour* owner = nullptr;
             for (Behaviour* b : target->get_components<Behaviour>())
                 if (b->type_name() == bs.cls) owner = b;
             if (!owner) {
-                errors.push_back({pointer_of(bs), "the object \"" + excerpt(bs.path) + "\" has no " + bs.cls});
+                errors.push_back(
+                    {pointer_of(bs), "the object \"" + excerpt(bs.path) + "\" has no " + bs.cls});
                 continue;
             }
             const OperationTable::Operation* op = owner->operations().operation(bs.operation);
             OpArg arg = bs.arg;
             if (!op)
-                errors.push_back({pointer_of(bs), excerpt(bs.cls) + " has no operation \"" + excerpt(bs.operation) + "\""});
+                errors.push_back({pointer_of(bs), excerpt(bs.cls) + " has no operation \"" +
+                                                      excerpt(bs.operation) + "\""});
             else if (!fit_argument(arg, op->arg))
                 errors.push_back({pointer_of(bs), bs.cls + "." + bs.operation + " takes " +
-                                                  describe(op->arg) + ", not " +
-                                                  describe(kind_of(arg))});
+                                                      describe(op->arg) + ", not " +
+                                                      describe(kind_of(arg))});
             else
                 button->on_click(*owner, bs.operation, arg);
         }
@@ -1370,7 +1411,8 @@ void attach_behaviours(const std::vector<const NodeData*>& node_data,
                        const std::vector<SceneObject*>& roots, const AssetLoader::Template& t,
                        AssetLoader::TextureCache& textures, std::vector<DataError>& errors) {
     std::vector<PendingFields> pending;
-    for (size_t i = 0; i < node_data.size(); ++i) create_behaviours(*node_data[i], *roots[i], pending, errors);
+    for (size_t i = 0; i < node_data.size(); ++i)
+        create_behaviours(*node_data[i], *roots[i], pending, errors);
     for (const PendingFields& p : pending) {
         JsonFieldReader reader(*p.entry, roots, t, textures);
         if (p.behaviour) {
@@ -1381,7 +1423,8 @@ void attach_behaviours(const std::vector<const NodeData*>& node_data,
         reader.check_unread();
         errors.insert(errors.end(), reader.errors().begin(), reader.errors().end());
     }
-    for (size_t i = 0; i < node_data.size(); ++i) bind_buttons(*node_data[i], *roots[i], roots, t.is_scene, errors);
+    for (size_t i = 0; i < node_data.size(); ++i)
+        bind_buttons(*node_data[i], *roots[i], roots, t.is_scene, errors);
 }
 
 // What keeps a data file from being read, as its messages say it: a folder in its place is not
@@ -1465,9 +1508,10 @@ std::shared_ptr<AssetLoader::Template> read_template(const std::string& path,
             error = file + ": " + missing_file_why(file) + " (asset \"" + excerpt(path) + "\")";
             return nullptr;
         case FileRead::TooLarge:
-            error = format_error(file, "", "the file is larger than " +
-                                               std::to_string(AssetLimits::kMaxFileBytes) +
-                                               " bytes, the most a data file may hold");
+            error = format_error(file, "",
+                                 "the file is larger than " +
+                                     std::to_string(AssetLimits::kMaxFileBytes) +
+                                     " bytes, the most a data file may hold");
             return nullptr;
         case FileRead::Ok:
             break;
@@ -1499,7 +1543,6 @@ std::shared_ptr<AssetLoader::Template> read_template(const std::string& path,
     return t;
 }
 }  // namespace
-
 
 // A template read on a worker thread, with the images it decoded on the way.
 struct AssetLoader::ReadAhead {
@@ -1629,7 +1672,8 @@ bool AssetLoader::copy(const std::string& path, bool scene, std::vector<SceneObj
         for (const NodeData* n : node_data) roots.push_back(build(*n, nullptr, *t));
         attach_behaviours(node_data, roots, *t, *textures_, errors);
     } catch (const std::exception& e) {
-        errors.push_back({pointer_of(*node_data.front()), std::string("creating the copy failed: ") + e.what()});
+        errors.push_back(
+            {pointer_of(*node_data.front()), std::string("creating the copy failed: ") + e.what()});
     }
     // A scene's post-load step refuses a file that lacks what it builds on; that is the file's
     // fault as a whole, so it is reported at the top level.

@@ -33,7 +33,7 @@ struct LevelInfo {
 };
 
 class AssetLoader : public AssetProvider {
-public:
+  public:
     // The directory loaders read from unless told otherwise: BUS_ASSET_DIR, or what the
     // program's --assets option set before any loader was made.
     static void set_default_root(std::string root);
@@ -92,9 +92,10 @@ public:
     struct TextureCache;
     struct ReadAhead;
 
-private:
+  private:
     std::shared_ptr<Template> load(const std::string& path, std::string& error);
-    std::shared_ptr<Template> take_read_ahead(const std::string& path, std::string& error, bool& taken);
+    std::shared_ptr<Template> take_read_ahead(const std::string& path, std::string& error,
+                                              bool& taken);
     bool copy(const std::string& path, bool scene, std::vector<SceneObject*>& roots,
               std::string& error, const AfterBuild& after_build);
     std::string root_;

@@ -35,8 +35,12 @@ double JsonValue::as_double() const {
     }
 }
 
-std::string_view JsonValue::as_string() const { return {doc_->texts_.get() + node_->off, node_->len}; }
-std::string_view JsonValue::key() const { return {doc_->texts_.get() + node_->key_off, node_->key_len}; }
+std::string_view JsonValue::as_string() const {
+    return {doc_->texts_.get() + node_->off, node_->len};
+}
+std::string_view JsonValue::key() const {
+    return {doc_->texts_.get() + node_->key_off, node_->key_len};
+}
 
 size_t JsonValue::size() const {
     switch (type()) {
@@ -63,7 +67,8 @@ size_t JsonValue::index_of(std::string_view key) const {
     // apart without comparing bytes.
     if (n <= 16) {
         for (uint32_t i = 0; i < n; ++i)
-            if (base[i].key_len == key.size() && same_bytes(texts + base[i].key_off, key.data(), key.size()))
+            if (base[i].key_len == key.size() &&
+                same_bytes(texts + base[i].key_off, key.data(), key.size()))
                 return i;
         return n;
     }
@@ -179,7 +184,10 @@ bool exact_double(const char* s, const char* end, double& out) {
 class JsonReader {
   public:
     JsonReader(std::string_view text, JsonDoc& doc, JsonSyntaxError& error, LimitBreach* breach)
-        : begin_(text.data()), end_(text.data() + text.size()), doc_(doc), error_(error),
+        : begin_(text.data()),
+          end_(text.data() + text.size()),
+          doc_(doc),
+          error_(error),
           breach_(breach) {}
 
     bool run();
@@ -187,7 +195,7 @@ class JsonReader {
   private:
     struct Frame {
         bool object;
-        uint32_t start;  // first member in pending_
+        uint32_t start;                     // first member in pending_
         uint32_t key_off = 0, key_len = 0;  // the key last read in an object
     };
     struct Failure {};  // unwinds to run() once error_ or breach_ is set
@@ -272,8 +280,16 @@ void JsonReader::unexpected(const char* expected) {
             what = "null";
             break;
         case '-':
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9': {
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': {
             bool integral;
             p_ = number_end(integral);
             what = "a number";
@@ -374,11 +390,14 @@ void JsonReader::text(uint32_t& off, uint32_t& len) {
                                 ++s;
                                 if (s == end_) fail(s, "unterminated string");
                                 if (*s != want)
-                                    fail(s, "a high surrogate \\u escape must be followed by a low one");
+                                    fail(s,
+                                         "a high surrogate \\u escape must be followed by a low "
+                                         "one");
                             }
                             unsigned lo = hex4();
                             if (lo < 0xDC00 || lo > 0xDFFF)
-                                fail(s, "a high surrogate \\u escape must be followed by a low one");
+                                fail(s,
+                                     "a high surrogate \\u escape must be followed by a low one");
                             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                         }
                         if (cp < 0x80) {
@@ -556,7 +575,8 @@ void JsonReader::push(Node n) {
 
 void JsonReader::open(bool object) {
     if (breach_ && stack_.size() >= AssetLimits::kMaxJsonDepth)
-        fail_limit("nested more than " + std::to_string(AssetLimits::kMaxJsonDepth) + " levels deep");
+        fail_limit("nested more than " + std::to_string(AssetLimits::kMaxJsonDepth) +
+                   " levels deep");
     stack_.push_back({object, static_cast<uint32_t>(pending_.size())});
 }
 
@@ -570,11 +590,14 @@ void JsonReader::close() {
     size_t count = last - first;
     if (f.object && count > 1) {
         const char* texts = doc_.texts_.get();
-        auto key = [texts](const Node& n) { return std::string_view(texts + n.key_off, n.key_len); };
+        auto key = [texts](const Node& n) {
+            return std::string_view(texts + n.key_off, n.key_len);
+        };
         auto less = [&](const Node& a, const Node& b) {
             // Most keys differ in their first byte (compared as unsigned, as the whole keys are).
             if (a.key_len && b.key_len && texts[a.key_off] != texts[b.key_off])
-                return static_cast<unsigned char>(texts[a.key_off]) < static_cast<unsigned char>(texts[b.key_off]);
+                return static_cast<unsigned char>(texts[a.key_off]) <
+                       static_cast<unsigned char>(texts[b.key_off]);
             return key(a) < key(b);
         };
         if (count <= 24) {
@@ -590,7 +613,8 @@ void JsonReader::close() {
         }
         Node* w = first;
         for (Node* i = first + 1; i < last; ++i) {
-            if (i->key_len == w->key_len && same_bytes(texts + i->key_off, texts + w->key_off, i->key_len))
+            if (i->key_len == w->key_len &&
+                same_bytes(texts + i->key_off, texts + w->key_off, i->key_len))
                 *w = *i;
             else
                 *++w = *i;
@@ -671,8 +695,16 @@ bool JsonReader::run() {
                         literal("null");
                         break;
                     case '-':
-                    case '0': case '1': case '2': case '3': case '4':
-                    case '5': case '6': case '7': case '8': case '9':
+                    case '0':
+                    case '1':
+                    case '2':
+                    case '3':
+                    case '4':
+                    case '5':
+                    case '6':
+                    case '7':
+                    case '8':
+                    case '9':
                         number(n);
                         break;
                     default:
@@ -748,7 +780,8 @@ std::unique_ptr<JsonDoc> JsonDoc::copy_of(JsonValue value) {
         work.pop_back();
         const uint32_t members = static_cast<uint32_t>(doc->nodes_.size());
         doc->nodes_[target].off = members;
-        for (uint32_t k = 0; k < from[source].len; ++k) doc->nodes_.push_back(copy(from[from[source].off + k]));
+        for (uint32_t k = 0; k < from[source].len; ++k)
+            doc->nodes_.push_back(copy(from[from[source].off + k]));
         for (uint32_t k = 0; k < from[source].len; ++k) queue(from[source].off + k, members + k);
     }
     doc->texts_.reset(new char[texts.size() + 1]);

@@ -107,7 +107,6 @@ struct JsonSyntaxError {
     std::string what;
 };
 
-
 class JsonDoc {
   public:
     // Reads `text` as one JSON value with only whitespace around it (a leading UTF-8 byte order

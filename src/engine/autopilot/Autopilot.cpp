@@ -85,8 +85,8 @@ float Autopilot::target_speed(float top) const {
     for (size_t j = segment_ + 1; j < line_.size(); ++j) {
         float d = cumulative_[j] - along_;
         if (d > kPlanAhead) break;
-        v = std::min(v, std::sqrt(speed_limit_[j] * speed_limit_[j] +
-                                  2 * braking * std::max(0.0f, d)));
+        v = std::min(
+            v, std::sqrt(speed_limit_[j] * speed_limit_[j] + 2 * braking * std::max(0.0f, d)));
     }
     return v;
 }
@@ -96,7 +96,8 @@ void Autopilot::drive() {
     if (!vc || line_.size() < 2) return;
     Transform& bus = vc->transform();
     const Vec3 position = bus.position();
-    if (has_last_position_ && Vec3::distance(position, last_position_) > kPutElsewhere) placed_ = false;
+    if (has_last_position_ && Vec3::distance(position, last_position_) > kPutElsewhere)
+        placed_ = false;
     last_position_ = position;
     has_last_position_ = true;
     locate(position, flat(bus.forward()));
@@ -115,7 +116,8 @@ void Autopilot::drive() {
     Vec3 local = bus.inverse_transform_point(point_at(along_ + ahead));
     float alpha = std::atan2(local.x, std::max(local.z, 0.5f));
     float wheel_angle = std::atan(2 * wheelbase * std::sin(alpha) / ahead) * kRadToDeg;
-    float lock = vc->tuning.max_steer_degrees * (1.0f - 0.75f * std::clamp(speed / vmax, 0.0f, 1.0f));
+    float lock =
+        vc->tuning.max_steer_degrees * (1.0f - 0.75f * std::clamp(speed / vmax, 0.0f, 1.0f));
     float steer = lock > 0.1f ? std::clamp(wheel_angle / lock, -1.0f, 1.0f) : 0;
 
     // Speed: as fast as the throttle allows, slower before bends.

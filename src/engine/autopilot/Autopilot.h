@@ -12,7 +12,7 @@ class VehicleController;
 namespace engine {
 
 class Autopilot : public Behaviour {
-public:
+  public:
     Handle<Component> controller;  // the VehicleController driven
     // How hard it drives, 0..1: the gas pedal goes at most this far down and the speed it aims
     // for is at most this share of the bus's top speed.
@@ -32,7 +32,7 @@ public:
     void on_begin() override { drive(); }
     void on_physics_step() override { drive(); }
 
-private:
+  private:
     std::vector<Vec3> line_;
     std::vector<float> cumulative_;   // distance along the line at each point
     std::vector<float> speed_limit_;  // m/s at each point from the bend there

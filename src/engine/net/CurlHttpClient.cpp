@@ -99,7 +99,8 @@ CurlApi load_curl() {
     void* lib = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         const char* why = dlerror();
-        api.error = std::string("cannot load ") + kCurlLibrary + (why ? std::string(": ") + why : "");
+        api.error =
+            std::string("cannot load ") + kCurlLibrary + (why ? std::string(": ") + why : "");
         return api;
     }
     if (!resolve(lib, "curl_global_init", api.global_init, api.error) ||

@@ -27,7 +27,7 @@ struct HttpTimeouts {
 };
 
 class CurlHttpClient : public HttpClient, public WorldSystem {
-public:
+  public:
     explicit CurlHttpClient(HttpTimeouts timeouts = {});
     // Abandons what is still running; waits at most `exit_wait_ms` for the worker.
     ~CurlHttpClient() override;

@@ -52,8 +52,12 @@ void DesktopOs::refresh_probe() {
 NetworkReachability DesktopOs::reachability() {
     bool up = false;
     switch (config_.mode) {
-        case ReachabilityMode::Reachable: up = true; break;
-        case ReachabilityMode::Unreachable: up = false; break;
+        case ReachabilityMode::Reachable:
+            up = true;
+            break;
+        case ReachabilityMode::Unreachable:
+            up = false;
+            break;
         case ReachabilityMode::Auto:
             if (config_.probe.empty()) {
                 up = host_has_network();
@@ -110,7 +114,8 @@ bool probe_connects(const std::string& host_port, int timeout_ms) {
     size_t colon = host_port.rfind(':');
     if (colon == std::string::npos || colon == 0) return false;
     std::string host = host_port.substr(0, colon), port = host_port.substr(colon + 1);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;

@@ -20,30 +20,30 @@ struct ReachabilityConfig {
 };
 
 class DesktopOs : public HostOs {
-public:
-  // A probe is asked again when its answer is this old.
-  static constexpr int kProbeRefreshMs = 5000;
+  public:
+    // A probe is asked again when its answer is this old.
+    static constexpr int kProbeRefreshMs = 5000;
 
-  // With a probe, the first one starts here.
-  explicit DesktopOs(ReachabilityConfig reachability = {}, LinkOpener opener = LinkOpener());
-  bool open_url(const std::string& url) override { return opener_.open(url); }
-  // Never waits on the network: with a probe, the last probe's answer (not reachable until
-  // the first one has answered), and a new probe starts when that answer is old.
-  NetworkReachability reachability() override;
-  // Whether there is an answer yet: false only while the first probe is under way.
-  bool reachability_known() const;
-  void quit() override { quit_ = true; }
-  bool quit_requested() const override { return quit_; }
-  std::vector<std::string> installed_packages() override { return {}; }
+    // With a probe, the first one starts here.
+    explicit DesktopOs(ReachabilityConfig reachability = {}, LinkOpener opener = LinkOpener());
+    bool open_url(const std::string& url) override { return opener_.open(url); }
+    // Never waits on the network: with a probe, the last probe's answer (not reachable until
+    // the first one has answered), and a new probe starts when that answer is old.
+    NetworkReachability reachability() override;
+    // Whether there is an answer yet: false only while the first probe is under way.
+    bool reachability_known() const;
+    void quit() override { quit_ = true; }
+    bool quit_requested() const override { return quit_; }
+    std::vector<std::string> installed_packages() override { return {}; }
 
-private:
-  struct Probe;  // the last answer, shared with the probe running in the background
-  void refresh_probe();
+  private:
+    struct Probe;  // the last answer, shared with the probe running in the background
+    void refresh_probe();
 
-  ReachabilityConfig config_;
-  LinkOpener opener_;
-  bool quit_ = false;
-  std::shared_ptr<Probe> probe_;
+    ReachabilityConfig config_;
+    LinkOpener opener_;
+    bool quit_ = false;
+    std::shared_ptr<Probe> probe_;
 };
 
 // True when a network interface other than loopback is up and has an address.

@@ -17,7 +17,8 @@ bool LinkOpener::open(const std::string& url) const {
     if (!Http::is_web_address(url)) {
         // Shortened and stripped of control characters: the address may come from the network.
         std::string shown;
-        for (char c : url.substr(0, 200)) shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+        for (char c : url.substr(0, 200))
+            shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
         Log::warning("not opening \"" + shown + "\": only http and https addresses are opened");
         return false;
     }

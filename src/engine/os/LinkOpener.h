@@ -7,14 +7,14 @@
 namespace engine {
 
 class LinkOpener {
-public:
+  public:
     // `program` is looked up on PATH when it has no slash.
     explicit LinkOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
     // True when the opener was started with the address.
     bool open(const std::string& url) const;
     const std::string& program() const { return program_; }
 
-private:
+  private:
     std::string program_;
 };
 

@@ -72,9 +72,9 @@ ShapeKey key_of(const Collider& c) {
 
 // The collider's own fields are those of `k` (the scale aside, which goes with the pose stamp).
 bool same_fields(const Collider& c, const ShapeKey& k) {
-    return c.shape == k.shape && c.center == k.center && c.size == k.size &&
-           c.radius == k.radius && c.height == k.height && c.direction == k.direction &&
-           c.is_trigger == k.trigger && c.friction == k.friction;
+    return c.shape == k.shape && c.center == k.center && c.size == k.size && c.radius == k.radius &&
+           c.height == k.height && c.direction == k.direction && c.is_trigger == k.trigger &&
+           c.friction == k.friction;
 }
 
 // The collider's shape centred on its own origin (its centre offset is applied by the caller).
@@ -172,7 +172,7 @@ struct BodyRec {
     bool compound = false;
     bool in_world = false;
     bool kinematic = false;  // a kinematic body, a fixed collider that moved, a moving trigger
-    uint64_t versions = 0;  // version_sum when the pose was last put in or written back
+    uint64_t versions = 0;   // version_sum when the pose was last put in or written back
     Vec3 pos{};
     Quat rot{};
     Vec3 com{};
@@ -206,7 +206,7 @@ struct alignas(64) ColRec {
     uint64_t quiet_stamp = 0;
     SceneObject* obj = nullptr;  // the collider's object
     uint64_t id = 0;
-    std::unique_ptr<BodyRec> own;   // Fixed or Trigger object
+    std::unique_ptr<BodyRec> own;  // Fixed or Trigger object
     // The collider's rigid body (Collider::attached_body) and its record, looked up again only
     // when an object got another parent or a rigid body came or went since the last look.
     RigidBody* owner_rb = nullptr;
@@ -269,8 +269,7 @@ struct PhysicsWorld::Impl {
     uint64_t body_epoch = 0;  // increases when a rigid body is attached or destroyed
     // The counters as the last step left them: all unchanged means no object changed its
     // parent or activity, no rigid body came or went and no quiet collider's pose changed.
-    uint64_t seen_hierarchy = ~0ull, seen_activity = ~0ull, seen_watched = ~0ull,
-             seen_body = ~0ull;
+    uint64_t seen_hierarchy = ~0ull, seen_activity = ~0ull, seen_watched = ~0ull, seen_body = ~0ull;
     std::vector<BodyRec::Part> scratch_parts;
     // Pairs touching after the last step, sorted; and the scratch list of the next one.
     std::vector<PairKey> current_pairs, next_pairs;
@@ -955,7 +954,8 @@ void PhysicsWorld::deliver_contacts() {
                 auto where = [&] {
                     return b->type_name() + (trigger ? ".on_trigger_enter" : ".on_collision_enter");
                 };
-                run_step(where, [&] { trigger ? b->on_trigger_enter(ct) : b->on_collision_enter(ct); });
+                run_step(where,
+                         [&] { trigger ? b->on_trigger_enter(ct) : b->on_collision_enter(ct); });
             }
         }
     };

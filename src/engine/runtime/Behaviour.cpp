@@ -1,12 +1,12 @@
 #include "platform/Behaviour.h"
 
+#include <random>
+
 #include "engine/runtime/World.h"
 #include "platform/Globals.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
-
-#include <random>
 
 void Behaviour::set_enabled(bool e) {
     if (enabled_ == e) return;
@@ -45,7 +45,8 @@ void Behaviour::start_sequence(const std::string& name, OpArg arg) {
     }
     if (!fit_argument(arg, s->arg)) {
         Log::warning("The timed sequence " + type_name() + "." + name + " takes " +
-                     describe(s->arg) + ", not " + describe(kind_of(arg)) + "; nothing is started.");
+                     describe(s->arg) + ", not " + describe(kind_of(arg)) +
+                     "; nothing is started.");
         return;
     }
     if (!object().active_in_hierarchy()) return;

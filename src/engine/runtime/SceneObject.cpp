@@ -233,8 +233,8 @@ Transform* Transform::find(const std::string& path) const {
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos
-                                                                          : slash - start);
+        std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         Transform* next = nullptr;
         for (SceneObject* ch : t->owner_.children_)
             if (!ch->destroyed_ && ch->name_ == part) {

@@ -6,7 +6,7 @@
 namespace engine {
 
 class ScriptedInput : public InputSource {
-public:
+  public:
     // What is held from the next frame on.
     InputState held;
     void press(Key k) { held.key[static_cast<int>(k)] = true; }
@@ -25,7 +25,8 @@ public:
         previous_ = held;
         // Touch phases advance by themselves: a began touch is stationary next frame.
         for (auto& t : held.touches) {
-            if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved) t.phase = TouchPhase::Stationary;
+            if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved)
+                t.phase = TouchPhase::Stationary;
             t.delta_position = {};
         }
         std::erase_if(held.touches, [](const Touch& t) {
@@ -33,7 +34,7 @@ public:
         });
     }
 
-private:
+  private:
     InputState previous_;
 };
 

@@ -38,7 +38,7 @@ struct DelayedCall {
 
 namespace {
 World* g_current = nullptr;
-std::vector<World*> g_live_worlds;  // so that destroying a world never leaves a dangling current
+std::vector<World*> g_live_worlds;     // so that destroying a world never leaves a dangling current
 constexpr double kWaitEpsilon = 1e-5;  // float frame sums land a hair short of exact waits
 
 // Runs one hook of a behaviour; a failure inside it (an absent reference) is logged and ends
@@ -50,11 +50,16 @@ void run_hook(Behaviour& b, const char* hook, F&& f) {
 
 const char* frame_hook_name(World::Phase phase) {
     switch (phase) {
-        case World::Phase::Physics: return "on_physics_step";
-        case World::Phase::Update: return "on_update";
-        case World::Phase::Late: return "on_late_update";
-        case World::Phase::Render: return "on_gui";
-        default: return "hook";
+        case World::Phase::Physics:
+            return "on_physics_step";
+        case World::Phase::Update:
+            return "on_update";
+        case World::Phase::Late:
+            return "on_late_update";
+        case World::Phase::Render:
+            return "on_gui";
+        default:
+            return "hook";
     }
 }
 
@@ -84,8 +89,8 @@ ClassKinds kinds_of(Component& c) {
     const std::type_info* cls = &typeid(c);
     for (const ClassKinds& k : known)
         if (k.cls == cls) return k;
-    known.push_back({cls, dynamic_cast<Animation*>(&c) != nullptr,
-                     dynamic_cast<AudioSource*>(&c) != nullptr});
+    known.push_back(
+        {cls, dynamic_cast<Animation*>(&c) != nullptr, dynamic_cast<AudioSource*>(&c) != nullptr});
     return known.back();
 }
 }  // namespace
@@ -259,8 +264,9 @@ void World::forget_component(Component& c) {
     for (int k = 0; k < kComponentKindCount; ++k) {
         if (!(c.kinds() & (1u << k))) continue;
         auto& list = kinded_[k];
-        auto it = std::lower_bound(list.begin(), list.end(), object_seq,
-                                   [](const KindEntry& e, uint64_t seq) { return e.object_seq < seq; });
+        auto it =
+            std::lower_bound(list.begin(), list.end(), object_seq,
+                             [](const KindEntry& e, uint64_t seq) { return e.object_seq < seq; });
         while (it != list.end() && it->object_seq == object_seq && it->c != &c) ++it;
         if (it != list.end() && it->c == &c)
             list.erase(it);
@@ -666,10 +672,17 @@ void World::run_sequence_step() {
                 w.elapsed += delta_;
                 due = w.elapsed + kWaitEpsilon >= w.seconds && (delta_ > 0 || w.seconds <= 0);
                 break;
-            case WaitKind::Frame: due = true; break;
-            case WaitKind::Until: due = !w.until || w.until(); break;
-            case WaitKind::None: due = true; break;
-            case WaitKind::EndOfFrame: break;
+            case WaitKind::Frame:
+                due = true;
+                break;
+            case WaitKind::Until:
+                due = !w.until || w.until();
+                break;
+            case WaitKind::None:
+                due = true;
+                break;
+            case WaitKind::EndOfFrame:
+                break;
         }
         if (due) resume(e);
     }

@@ -21,9 +21,9 @@ namespace engine {
 
 // A subsystem that plugs into the frame loop (physics, audio, rendering, the store commit).
 class WorldSystem {
-public:
+  public:
     virtual ~WorldSystem() = default;
-    virtual void poll_input() {}                 // step 1
+    virtual void poll_input() {}                  // step 1
     virtual void physics_step(float /*step*/) {}  // step 3, after the physics-step hooks
     virtual void after_update(float /*dt*/) {}    // step 4, after the every-frame hooks
     virtual void render() {}                      // step 7, before the GUI pass
@@ -37,7 +37,7 @@ struct SequenceEntry;
 struct DelayedCall;
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -143,7 +143,7 @@ public:
     enum class Phase { Idle, Input, Begin, Physics, Update, Sequences, Late, Render, EndOfFrame };
     Phase phase() const { return phase_; }
 
-private:
+  private:
     void run_creation(Behaviour& b);
     void activate_subtree(SceneObject& obj);
     void deactivate_subtree(SceneObject& obj);
@@ -203,7 +203,7 @@ private:
 // Opens a creation batch for its lifetime (tests building objects by hand use it so that every
 // field is set before the creation steps run).
 class CreationBatch {
-public:
+  public:
     CreationBatch() { World::current().begin_creation_batch(); }
     ~CreationBatch() { World::current().end_creation_batch(); }
     CreationBatch(const CreationBatch&) = delete;
@@ -214,7 +214,7 @@ public:
 
 // Gives the world access to the private parts of scene objects and behaviours.
 class WorldAccess {
-public:
+  public:
     static void set_world(SceneObject& o, void* w) { o.world_ = w; }
     static void set_creation_seq(SceneObject& o, uint64_t n) { o.creation_seq_ = n; }
     static uint64_t creation_seq(const SceneObject& o) { return o.creation_seq_; }
@@ -232,7 +232,9 @@ public:
         o.refresh_active_in_hierarchy();
     }
     static SceneObject* new_object(const std::string& name) { return new SceneObject(name); }
-    static std::vector<std::shared_ptr<Component>>& components(SceneObject& o) { return o.components_; }
+    static std::vector<std::shared_ptr<Component>>& components(SceneObject& o) {
+        return o.components_;
+    }
     static bool& created(Behaviour& b) { return b.created_; }
     static bool& begun(Behaviour& b) { return b.begun_; }
     static bool& enable_state(Behaviour& b) { return b.enable_hook_state_; }

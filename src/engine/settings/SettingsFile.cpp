@@ -87,10 +87,14 @@ const std::vector<Field>& fields() {
         {"network", "reachability",
          [](const json& v, G& s, std::string& why) {
              std::string m = v.is_string() ? v.get<std::string>() : "";
-             if (m == "auto") s.reachability = ReachabilityMode::Auto;
-             else if (m == "reachable") s.reachability = ReachabilityMode::Reachable;
-             else if (m == "unreachable") s.reachability = ReachabilityMode::Unreachable;
-             else return why = "must be \"auto\", \"reachable\" or \"unreachable\"", false;
+             if (m == "auto")
+                 s.reachability = ReachabilityMode::Auto;
+             else if (m == "reachable")
+                 s.reachability = ReachabilityMode::Reachable;
+             else if (m == "unreachable")
+                 s.reachability = ReachabilityMode::Unreachable;
+             else
+                 return why = "must be \"auto\", \"reachable\" or \"unreachable\"", false;
              return true;
          },
          [](const G& s) {
@@ -103,12 +107,13 @@ const std::vector<Field>& fields() {
              if (!v.is_string()) return why = "must be a text", false;
              std::string p = v.get<std::string>();
              size_t colon = p.rfind(':');
-             bool ok = p.empty() || (colon != std::string::npos && colon > 0 &&
-                                     colon + 1 < p.size() &&
-                                     p.find_first_not_of("0123456789", colon + 1) == std::string::npos &&
-                                     p.size() - colon - 1 <= 5 && std::stoi(p.substr(colon + 1)) > 0 &&
-                                     std::stoi(p.substr(colon + 1)) < 65536);
-             if (!ok) return why = "must be empty or \"host:port\" with a port from 1 to 65535", false;
+             bool ok =
+                 p.empty() || (colon != std::string::npos && colon > 0 && colon + 1 < p.size() &&
+                               p.find_first_not_of("0123456789", colon + 1) == std::string::npos &&
+                               p.size() - colon - 1 <= 5 && std::stoi(p.substr(colon + 1)) > 0 &&
+                               std::stoi(p.substr(colon + 1)) < 65536);
+             if (!ok)
+                 return why = "must be empty or \"host:port\" with a port from 1 to 65535", false;
              s.reachability_probe = p;
              return true;
          },
@@ -237,8 +242,10 @@ bool parse_settings(const std::string& text, const std::string& file_name, GameS
             for (const Field& f : fields())
                 if (f.section == section && f.key == key) field = &f;
             std::string why;
-            if (!field) why = "unknown key";
-            else if (!field->read(value, s, why) && why.empty()) why = "bad value";
+            if (!field)
+                why = "unknown key";
+            else if (!field->read(value, s, why) && why.empty())
+                why = "bad value";
             if (!why.empty()) {
                 error = where + place(section, &key) + ": " + why;
                 return false;

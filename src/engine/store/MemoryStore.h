@@ -9,7 +9,7 @@
 #include "platform/PrefStore.h"
 
 class MemoryStore : public StoreBackend {
-public:
+  public:
     MemoryStore() = default;
     // Starts with these values (e.g. read from a file that cannot be written).
     explicit MemoryStore(std::vector<Entry> initial);
@@ -25,7 +25,7 @@ public:
     // The values held, as the back end sees them (key order).
     const std::map<std::string, Entry>& values() const { return values_; }
 
-private:
+  private:
     std::map<std::string, Entry> values_;
     std::vector<std::vector<Entry>> batches_;
     bool refuse_writes_ = false;

@@ -128,13 +128,9 @@ float get_float(const std::string& key) {
 
 bool has_key(const std::string& key) { return state().values.count(key) != 0; }
 
-void set_int(const std::string& key, int32_t value) {
-    write(key, Entry{key, false, value, 0.0f});
-}
+void set_int(const std::string& key, int32_t value) { write(key, Entry{key, false, value, 0.0f}); }
 
-void set_float(const std::string& key, float value) {
-    write(key, Entry{key, true, 0, value});
-}
+void set_float(const std::string& key, float value) { write(key, Entry{key, true, 0, value}); }
 
 void commit() {
     State& s = state();

@@ -29,8 +29,7 @@ constexpr const char* kUpsert =
 // Damage to the file itself, as opposed to a file that cannot be reached or written.
 bool is_corruption(int code) {
     int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ||
-           code == SQLITE_IOERR_SHORT_READ;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || code == SQLITE_IOERR_SHORT_READ;
 }
 
 struct Failure {
@@ -270,8 +269,8 @@ bool find_table(sqlite3* db, bool& has_table, Failure& fail) {
 SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     OpenResult result;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto give_up = [&](const Failure& f) {
         result.status = is_corruption(f.code) ? OpenStatus::Corrupt : OpenStatus::Unavailable;
         result.message = f.message;
@@ -307,7 +306,8 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path) {
     std::string pages;
     if (!query_text(db, "PRAGMA page_count", pages, f)) return give_up(f);
     const bool fresh = !has_table && pages == "0";
-    if (fresh && (!exec(db, "PRAGMA synchronous=OFF", f) || !exec(db, "PRAGMA journal_mode=OFF", f)))
+    if (fresh &&
+        (!exec(db, "PRAGMA synchronous=OFF", f) || !exec(db, "PRAGMA journal_mode=OFF", f)))
         return give_up(f);
     std::string mode;
     if (!query_text(db, "PRAGMA journal_mode=WAL", mode, f)) return give_up(f);
@@ -447,8 +447,7 @@ bool SqliteStore::write_batch(const std::vector<Entry>& changes) {
     sqlite3_reset(begin_);
     if (rc != SQLITE_DONE) return fail_batch("starting a transaction");
     for (const Entry& e : changes) {
-        sqlite3_bind_text(upsert_, 1, e.key.data(), static_cast<int>(e.key.size()),
-                          SQLITE_STATIC);
+        sqlite3_bind_text(upsert_, 1, e.key.data(), static_cast<int>(e.key.size()), SQLITE_STATIC);
         sqlite3_bind_int(upsert_, 2, e.is_float ? kKindFloat : kKindInt);
         sqlite3_bind_int(upsert_, 3, e.is_float ? 0 : e.i);
         if (e.is_float && std::isnan(e.f))

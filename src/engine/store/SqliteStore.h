@@ -12,7 +12,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 class SqliteStore : public StoreBackend {
-public:
+  public:
     enum class OpenStatus {
         Ok,
         Corrupt,      // not an SQLite file, damaged, or holding an unexpected table
@@ -47,7 +47,7 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     SqliteStore(sqlite3* db, std::string path);
     bool prepare_statements(std::string& error);
     bool fail_batch(const char* step);

@@ -7,7 +7,7 @@
 namespace engine {
 
 class StoreCommitSystem : public WorldSystem {
-public:
+  public:
     void end_of_frame() override { PrefStore::commit(); }
 };
 

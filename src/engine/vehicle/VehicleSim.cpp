@@ -1,11 +1,11 @@
 #include "engine/vehicle/VehicleSim.h"
 
-#include "engine/vehicle/VehicleSetup.h"
-
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/vehicle/VehicleSetup.h"
 
 namespace engine {
 
