@@ -22,6 +22,7 @@
 #include "platform/Vehicle.h"
 #include "play/Game_Manager.h"
 #include "play/LevelComplete_Panel.h"
+#include "progress/ProgressKeys.h"
 #include "scenes/PlayAreaScene.h"
 #include "scenes/SceneRegistry.h"
 #include "scenes/ScriptedDriving.h"
@@ -108,7 +109,7 @@ int largest_level() {
     namespace fs = std::filesystem;
     int best = 1;
     uintmax_t best_size = 0;
-    for (int n = 1; n <= Game_Manager::kLevels; ++n) {
+    for (int n = 1; n <= ProgressKeys::kLevelCount; ++n) {
         fs::path p = fs::path(BUS_ASSET_DIR) / "Maps" / ("Level_" + std::to_string(n) + ".json");
         std::error_code ec;
         uintmax_t size = fs::file_size(p, ec);
@@ -162,7 +163,7 @@ void BM_ReadEveryLevelInfoOnOneThread(benchmark::State& state) {
     size_t checkpoints = 0;
     for (auto _ : state) {
         checkpoints = 0;
-        for (int n = 1; n <= Game_Manager::kLevels; ++n)
+        for (int n = 1; n <= ProgressKeys::kLevelCount; ++n)
             checkpoints +=
                 engine::load_level_info("Maps/Level_" + std::to_string(n)).checkpoints.size();
         benchmark::DoNotOptimize(checkpoints);

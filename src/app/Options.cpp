@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/assets/AssetLimits.h"
+#include "progress/ProgressKeys.h"
 
 namespace app {
 namespace {
@@ -166,8 +167,9 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             o.drive = true;
         } else if (a == "--level") {
             if (!value(v)) return false;
-            if (!to_int(v, o.level) || o.level < 1 || o.level > 45) {
-                error = "--level needs a level number from 1 to 45, not \"" + shown(v) + "\"";
+            if (!to_int(v, o.level) || o.level < 1 || o.level > ProgressKeys::kLevelCount) {
+                error = "--level needs a level number from 1 to " +
+                        std::to_string(ProgressKeys::kLevelCount) + ", not \"" + shown(v) + "\"";
                 return false;
             }
         } else if (a == "--endless") {

@@ -14,6 +14,7 @@ void Loading::on_begin() {
 
 void Loading::SetTargetTime() {
     const int level = PrefStore::get_int(ProgressKeys::Level);
-    if (level < 1 || level > kLevels) return;  // an endless run, or no level chosen yet
+    if (level < 1 || level > ProgressKeys::kLevelCount)
+        return;  // an endless run, or no level chosen yet
     PrefStore::set_int(ProgressKeys::TargetTime, kTargetTimes[level - 1]);
 }

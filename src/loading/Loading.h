@@ -4,14 +4,14 @@
 #include <array>
 
 #include "loading/LoadingScreen.h"
+#include "progress/ProgressKeys.h"
 
 class Loading : public LoadingScreen {
     DECLARE_OPERATIONS(Loading)
 
   public:
-    static constexpr int kLevels = 45;
     // Target times in seconds, level 1 at index 0.
-    static constexpr std::array<int, kLevels> kTargetTimes{
+    static constexpr std::array<int, ProgressKeys::kLevelCount> kTargetTimes{
         50,  50,  65,  90,  60,  120, 90,  80,  115, 75,  160, 120, 75,  180, 70,
         125, 135, 115, 150, 160, 170, 160, 125, 150, 200, 160, 210, 210, 175, 200,
         210, 270, 240, 250, 310, 265, 185, 175, 200, 255, 135, 330, 265, 360, 220};

@@ -66,9 +66,9 @@ void Game_Manager::on_create() {
     } else {
         int stored = PrefStore::get_int(K::Level);
         level_ = stored;
-        if (stored < 1 || stored > kLevels) {
+        if (stored < 1 || stored > ProgressKeys::kLevelCount) {
             Log::error("The stored level " + std::to_string(stored) + " is outside 1 to " +
-                       std::to_string(kLevels) + "; level 1 is played instead.");
+                       std::to_string(ProgressKeys::kLevelCount) + "; level 1 is played instead.");
             level_ = 1;
             PrefStore::set_int(K::Level, level_);  // the win and Retry then read a real level
             // "Loading" wrote no target time for the bad level: without level 1's, the

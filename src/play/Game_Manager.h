@@ -40,7 +40,6 @@ class Game_Manager : public Behaviour, public VehicleRunState {
   public:
     // The spawn pose of the bus in both modes.
     static constexpr Vec3 kSpawn{0, 1.6f, -12};
-    static constexpr int kLevels = 45;
     static constexpr int kEndlessSections = 7;
 
     // --- set in the scene ---

@@ -85,7 +85,7 @@ void LevelComplete_Panel::GameWin() {
 
 void LevelComplete_Panel::LevelUp() {
     const int level = PrefStore::get_int(K::Level);
-    if (level < kLastLevel) PrefStore::set_int(K::Level, level + 1);
+    if (level < ProgressKeys::kLevelCount) PrefStore::set_int(K::Level, level + 1);
     if (PrefStore::get_int(K::Map_Unlock) < level + 1) PrefStore::set_int(K::Map_Unlock, level + 1);
 }
 

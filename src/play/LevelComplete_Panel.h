@@ -18,7 +18,6 @@ class LevelComplete_Panel : public Behaviour {
     DECLARE_OPERATIONS(LevelComplete_Panel)
 
   public:
-    static constexpr int kLastLevel = 45;
     static constexpr int kSlots = 7;  // slots of each time bar
 
     Ref<Text> EarnCash;                 // the coin reward: "#,#" then " $"

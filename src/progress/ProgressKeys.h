@@ -5,6 +5,9 @@
 #include <string>
 
 namespace ProgressKeys {
+// Levels are numbered 1 to kLevelCount: the range of "Level", "Map_Unlock" and the level keys.
+inline constexpr int kLevelCount = 45;
+
 inline constexpr const char FirstTimeBusVeltrano[] = "FirstTimeBusVeltrano";
 inline constexpr const char Veltrano_Bus_Total_Cash[] = "Veltrano_Bus_Total_Cash";
 inline constexpr const char Veltrano_Bus_Total_Distance[] = "Veltrano_Bus_Total_Distance";

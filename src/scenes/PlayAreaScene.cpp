@@ -67,7 +67,7 @@ void add_checkpoint(SceneObject& set, int index, const engine::CheckpointInfo& i
 class LevelInfoReader {
   public:
     explicit LevelInfoReader(std::string root)
-        : root_(std::move(root)), infos_(Game_Manager::kLevels) {
+        : root_(std::move(root)), infos_(ProgressKeys::kLevelCount) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned count = std::min({cores, kMaxWorkers, static_cast<unsigned>(infos_.size())});
         for (unsigned i = 0; i < count; ++i)
@@ -150,7 +150,7 @@ void read_play_templates_ahead() {
         for (int k = 0; k < Game_Manager::kEndlessSections; ++k)
             paths.push_back("Endless/" + std::to_string(k));
     } else if (const int level = PrefStore::get_int(ProgressKeys::Level);
-               level >= 1 && level <= Game_Manager::kLevels) {
+               level >= 1 && level <= ProgressKeys::kLevelCount) {
         paths.push_back("Maps/Level_" + std::to_string(level));
     }
     const std::string bus =
@@ -192,7 +192,7 @@ void build_play_area(const std::vector<SceneObject*>& roots) {
 
     gm->map_SavePoints.clear();
     gm->rewardPoints.clear();
-    for (int level = 1; level <= Game_Manager::kLevels; ++level) {
+    for (int level = 1; level <= ProgressKeys::kLevelCount; ++level) {
         const std::string path = "Maps/Level_" + std::to_string(level);
         SceneObject* set = SceneObject::create(std::to_string(level), &holder->transform()).get();
         set->set_active(false);

@@ -14,6 +14,7 @@
 #include "play/LevelComplete_Panel.h"
 #include "play/RateUs_Panel.h"
 #include "play/TimeUp_Panel.h"
+#include "progress/ProgressKeys.h"
 #include "scenes/SceneRegistry.h"
 
 namespace {
@@ -151,6 +152,6 @@ void LevelAutopilotWatch::stop() {
 
 float level_run_bound(int level) {
     const int target =
-        level >= 1 && level <= Loading::kLevels ? Loading::kTargetTimes[level - 1] : 0;
+        level >= 1 && level <= ProgressKeys::kLevelCount ? Loading::kTargetTimes[level - 1] : 0;
     return static_cast<float>(target) + kBoundMargin;
 }

@@ -11,6 +11,7 @@
 #include "platform/Physics.h"
 #include "platform/Ui.h"
 #include "platform/Vehicle.h"
+#include "progress/ProgressKeys.h"
 #include "scenes/MenuTextures.h"
 
 namespace splash_scene {
@@ -139,9 +140,9 @@ void build_level_list(const std::vector<SceneObject*>& roots) {
     look.pulse.loop = true;
     look.pulse.curves.push_back({AnimProperty::Scale, {{0, 1}, {0.5f, 1.12f}, {1, 1}}});
     list->levelScript.clear();
-    list->levelScript.reserve(kLevels);
+    list->levelScript.reserve(ProgressKeys::kLevelCount);
     SceneObject* page_obj = nullptr;
-    for (int n = 1; n <= kLevels; ++n) {
+    for (int n = 1; n <= ProgressKeys::kLevelCount; ++n) {
         const int page = (n - 1) / kLevelsPerPage, slot = (n - 1) % kLevelsPerPage;
         // Each page is looked up once, with its first button.
         if (slot == 0)

@@ -9,7 +9,6 @@
 class SceneObject;
 
 namespace splash_scene {
-inline constexpr int kLevels = 45;
 inline constexpr int kLevelsPerPage = 15;
 // The price in coins of bus n: the scene's price list, then 2,500 more for each further bus.
 int bus_price(int bus);
