@@ -132,7 +132,7 @@ void BM_LoadPlayAreaLargestLevel(benchmark::State& state) {
         g.world.load_now("PlayArea");
         g.world.frame(kFrame);  // scene begin of every object
     }
-    state.SetLabel("Maps/Level_" + std::to_string(level));
+    state.SetLabel(ProgressKeys::LevelTrackPath(level));
 }
 BENCHMARK(BM_LoadPlayAreaLargestLevel)->Unit(benchmark::kMillisecond);
 
@@ -153,7 +153,7 @@ void BM_FirstLoadPlayAreaLargestLevel(benchmark::State& state) {
         g.world.load_now("PlayArea");
         g.world.frame(kFrame);
     }
-    state.SetLabel("Maps/Level_" + std::to_string(level));
+    state.SetLabel(ProgressKeys::LevelTrackPath(level));
 }
 BENCHMARK(BM_FirstLoadPlayAreaLargestLevel)->Unit(benchmark::kMillisecond);
 
@@ -165,7 +165,7 @@ void BM_ReadEveryLevelInfoOnOneThread(benchmark::State& state) {
         checkpoints = 0;
         for (int n = 1; n <= ProgressKeys::kLevelCount; ++n)
             checkpoints +=
-                engine::load_level_info("Maps/Level_" + std::to_string(n)).checkpoints.size();
+                engine::load_level_info(ProgressKeys::LevelTrackPath(n)).checkpoints.size();
         benchmark::DoNotOptimize(checkpoints);
     }
     state.counters["checkpoints"] = static_cast<double>(checkpoints);
@@ -205,7 +205,7 @@ void BM_FirstLoadPlayAreaAfterLoadingScreen(benchmark::State& state) {
         }
         state.SetIterationTime(built);
     }
-    state.SetLabel("Maps/Level_" + std::to_string(level));
+    state.SetLabel(ProgressKeys::LevelTrackPath(level));
 }
 BENCHMARK(BM_FirstLoadPlayAreaAfterLoadingScreen)
     ->Unit(benchmark::kMillisecond)

@@ -163,7 +163,7 @@ DriveOptions sandbox_options(const Options& o) {
     if (!o.drive && o.endless)
         d.track = "Endless/0";
     else if (!o.drive && o.level > 0)
-        d.track = "Maps/Level_" + std::to_string(o.level);
+        d.track = ProgressKeys::LevelTrackPath(o.level);
     return d;
 }
 

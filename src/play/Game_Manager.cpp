@@ -140,7 +140,7 @@ bool Game_Manager::build_endless() {
 }
 
 bool Game_Manager::build_level(int level) {
-    const std::string path = "Maps/Level_" + std::to_string(level);
+    const std::string path = ProgressKeys::LevelTrackPath(level);
     if (static_cast<size_t>(level - 1) < map_SavePoints.size() && map_SavePoints[level - 1])
         map_SavePoints[level - 1]->set_active(true);
     SceneObject* track = Assets::instantiate(path);

@@ -9,6 +9,7 @@ namespace ProgressKeys {
 std::string BusLockKey(int n) { return "Bus_" + std::to_string(n) + "Lock"; }
 std::string StarKey(int n) { return "Mode_0_" + std::to_string(n) + "_Star"; }
 std::string BestTimeKey(int n) { return "LevelBestTime" + std::to_string(n); }
+std::string LevelTrackPath(int n) { return "Maps/Level_" + std::to_string(n); }
 }  // namespace ProgressKeys
 
 namespace Progress {

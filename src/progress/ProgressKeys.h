@@ -7,6 +7,8 @@
 namespace ProgressKeys {
 // Levels are numbered 1 to kLevelCount: the range of "Level", "Map_Unlock" and the level keys.
 inline constexpr int kLevelCount = 45;
+// The asset path of level n's track: "Maps/Level_<n>".
+std::string LevelTrackPath(int n);
 
 inline constexpr const char FirstTimeBusVeltrano[] = "FirstTimeBusVeltrano";
 inline constexpr const char Veltrano_Bus_Total_Cash[] = "Veltrano_Bus_Total_Cash";

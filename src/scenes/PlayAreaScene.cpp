@@ -90,7 +90,7 @@ class LevelInfoReader {
             if (w.valid()) w.get();  // rethrows what a worker could not handle
         Slot& slot = infos_[level - 1];
         if (!slot.read) {
-            slot.info = engine::load_level_info(path_of(level), root_);
+            slot.info = engine::load_level_info(ProgressKeys::LevelTrackPath(level), root_);
             slot.read = true;
         }
         return slot.info;
@@ -102,13 +102,11 @@ class LevelInfoReader {
         engine::LevelInfo info;
         bool read = false;
     };
-    static std::string path_of(int level) { return "Maps/Level_" + std::to_string(level); }
-
     // Takes the files one by one, the last levels (the longest tracks) first.
     void work() {
         for (size_t k = next_++; k < infos_.size() && !stop_; k = next_++) {
             const size_t i = infos_.size() - 1 - k;
-            const std::string path = path_of(static_cast<int>(i) + 1);
+            const std::string path = ProgressKeys::LevelTrackPath(static_cast<int>(i) + 1);
             std::error_code ec;
             if (!std::filesystem::is_regular_file(root_ + "/" + path + ".json", ec)) continue;
             infos_[i].info = engine::load_level_info(path, root_);
@@ -151,7 +149,7 @@ void read_play_templates_ahead() {
             paths.push_back("Endless/" + std::to_string(k));
     } else if (const int level = PrefStore::get_int(ProgressKeys::Level);
                level >= 1 && level <= ProgressKeys::kLevelCount) {
-        paths.push_back("Maps/Level_" + std::to_string(level));
+        paths.push_back(ProgressKeys::LevelTrackPath(level));
     }
     const std::string bus =
         "Bus/Bus_" + std::to_string(PrefStore::get_int(ProgressKeys::SelectedBus));
@@ -193,7 +191,7 @@ void build_play_area(const std::vector<SceneObject*>& roots) {
     gm->map_SavePoints.clear();
     gm->rewardPoints.clear();
     for (int level = 1; level <= ProgressKeys::kLevelCount; ++level) {
-        const std::string path = "Maps/Level_" + std::to_string(level);
+        const std::string path = ProgressKeys::LevelTrackPath(level);
         SceneObject* set = SceneObject::create(std::to_string(level), &holder->transform()).get();
         set->set_active(false);
         gm->map_SavePoints.push_back(set);

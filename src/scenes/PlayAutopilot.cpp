@@ -25,7 +25,7 @@ bool shown(Behaviour* panel) { return panel && panel->object().active_self(); }
 
 // The level file's centre line in the world, through the track the play scene built.
 std::vector<Vec3> centre_line(const Game_Manager& gm) {
-    const std::string path = "Maps/Level_" + std::to_string(gm.level());
+    const std::string path = ProgressKeys::LevelTrackPath(gm.level());
     auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
     engine::LevelInfo info = loader ? loader->level_info(path) : engine::load_level_info(path);
     std::vector<Vec3> line;
@@ -51,7 +51,7 @@ bool attach_play_autopilot(float throttle, std::string& error) {
     if (!pilot) {
         std::vector<Vec3> line = centre_line(*gm);
         if (line.size() < 2) {
-            error = "Maps/Level_" + std::to_string(gm->level()) +
+            error = ProgressKeys::LevelTrackPath(gm->level()) +
                     ": the track lists no \"centerline\" for the autopilot";
             return false;
         }

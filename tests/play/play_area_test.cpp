@@ -22,6 +22,7 @@
 #include "play/Crashed_Panel.h"
 #include "play/DistanceCounter.h"
 #include "play/Game_Manager.h"
+#include "progress/ProgressKeys.h"
 #include "scenes/PlayAreaScene.h"
 #include "store/TempDir.h"
 
@@ -126,8 +127,7 @@ TEST_F(PlayArea, EveryLevelsCheckpointSetAndRewardAreThoseOfItsFile) {
         ASSERT_EQ(gm().rewardPoints.size(), 45u);
         for (int n = 1; n <= 45; ++n) {
             SCOPED_TRACE("level " + std::to_string(n));
-            const engine::LevelInfo info =
-                engine::load_level_info("Maps/Level_" + std::to_string(n));
+            const engine::LevelInfo info = engine::load_level_info(ProgressKeys::LevelTrackPath(n));
             ASSERT_TRUE(info.ok()) << info.error;
             EXPECT_EQ(gm().rewardPoints[n - 1], info.reward);
             SceneObject* set = object_at("Checkpoints/" + std::to_string(n));

@@ -22,6 +22,7 @@
 #include "platform/Vehicle.h"
 #include "play/PlayClasses.h"
 #include "play/TrackProps.h"
+#include "progress/ProgressKeys.h"
 #include "scenes/DriveSandbox.h"
 #include "scenes/ScriptedDriving.h"
 
@@ -220,7 +221,7 @@ TEST(SampleData, EverySampleFileLoadsWithoutError) {
 TEST(SampleData, LevelsListTheirCheckpointsRewardAndLineAndHoldNoCheckpointTriggers) {
     int last_reward = 0;
     for (int n = 1; n <= 45; ++n) {
-        std::string path = "Maps/Level_" + std::to_string(n);
+        std::string path = ProgressKeys::LevelTrackPath(n);
         engine::LevelInfo info = engine::load_level_info(path);
         ASSERT_TRUE(info.ok()) << info.error;
         EXPECT_GE(info.checkpoints.size(), 1u) << path;
@@ -251,7 +252,7 @@ TEST(SampleData, TogetherTheLevelsUseEveryTrackElement) {
     std::set<std::string> found;
     for (int n = 1; n <= 45; ++n) {
         DriveWorld w;
-        SceneObject* root = w.loader.instantiate("Maps/Level_" + std::to_string(n));
+        SceneObject* root = w.loader.instantiate(ProgressKeys::LevelTrackPath(n));
         ASSERT_NE(root, nullptr);
         std::vector<Behaviour*> behaviours;
         root->get_components_in_children<Behaviour>(behaviours, true);

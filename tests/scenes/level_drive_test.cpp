@@ -8,6 +8,7 @@
 #include "engine/runtime/World.h"
 #include "platform/Physics.h"
 #include "platform/Vehicle.h"
+#include "progress/ProgressKeys.h"
 #include "scenes/DriveSandbox.h"
 
 namespace {
@@ -17,7 +18,7 @@ class LevelDrive : public ::testing::TestWithParam<int> {};
 TEST_P(LevelDrive, ReachesTheFinishOnTheRoad) {
     engine::World world;
     DriveOptions o;
-    o.track = "Maps/Level_" + std::to_string(GetParam());
+    o.track = ProgressKeys::LevelTrackPath(GetParam());
     o.scripted = true;
     std::string error;
     ASSERT_TRUE(load_drive_sandbox(world, o, error)) << error;
