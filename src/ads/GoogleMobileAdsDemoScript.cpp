@@ -277,7 +277,7 @@ void GoogleMobileAdsDemoScript::PayReward() {
     PlayAdHub* play = AdHubs::play();
     if (!play) return;  // the play scene is gone: nothing to resume
     if (ResumeTime) {
-        if (PrefStore::get_int(ProgressKeys::Mode) != 0)
+        if (Progress::StoredRunMode() == Progress::RunMode::Endless)
             play->RefuelGame();
         else
             play->TimeUpResumeGame();

@@ -173,7 +173,8 @@ bool load_start_scene(const Options& o, engine::World& world, GameStart& scenes,
         case Start::Sandbox:
             return load_drive_sandbox(world, sandbox_options(o), error);
         case Start::Run:
-            PrefStore::set_int(ProgressKeys::Mode, o.endless ? 1 : 0);
+            Progress::StoreRunMode(o.endless ? Progress::RunMode::Endless
+                                             : Progress::RunMode::Level);
             if (!o.endless) PrefStore::set_int(ProgressKeys::Level, o.level);
             if (o.bus_given) PrefStore::set_int(ProgressKeys::SelectedBus, o.bus);
             return scenes.load("Loading", error);

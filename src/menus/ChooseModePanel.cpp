@@ -22,14 +22,14 @@ void ChooseModePanel::declare_operations(OperationsOf<ChooseModePanel>& ops) {
 
 void ChooseModePanel::Level_ModeClick() {
     Menu::click();
-    PrefStore::set_int(ProgressKeys::Mode, 0);
+    Progress::StoreRunMode(Progress::RunMode::Level);
     if (UiManager* ui = Menu::ui()) Menu::close(ui->chooseModePanel.get());
     invoke_later("OpenLevel", kPanelChangeDelay);
 }
 
 void ChooseModePanel::Endless_ModeClick() {
     Menu::click();
-    PrefStore::set_int(ProgressKeys::Mode, 1);
+    Progress::StoreRunMode(Progress::RunMode::Endless);
     if (auto* ads = GoogleMobileAdsDemoScript::Instance()) ads->HideBanner(false);
     Scenes::load("Loading");
 }

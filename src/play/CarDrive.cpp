@@ -16,7 +16,7 @@
 namespace {
 constexpr int kPoolingMaxDegrees = 15;  // whole degrees off the trigger's way still accepted
 
-bool endless_mode() { return PrefStore::get_int(ProgressKeys::Mode) != 0; }
+bool endless_mode() { return Progress::StoredRunMode() == Progress::RunMode::Endless; }
 
 // The angle between two directions in degrees, 0..180.
 float angle_between(Vec3 a, Vec3 b) {

@@ -16,7 +16,7 @@
 
 namespace {
 namespace K = ProgressKeys;
-bool level_mode() { return PrefStore::get_int(K::Mode) == 0; }
+bool level_mode() { return Progress::StoredRunMode() == Progress::RunMode::Level; }
 constexpr float kPauseDelay = 1.0f;  // the game runs on, muted, while the panel opens
 constexpr float kGearDrive = 0.7f, kGearReverse = 0.24f, kGearY = -0.1f;
 }  // namespace

@@ -61,7 +61,7 @@ void Game_Manager::on_create() {
     Rotate_Round::ResetShared();
 
     bool track_ok;
-    if (PrefStore::get_int(K::Mode) != 0) {
+    if (Progress::StoredRunMode() == Progress::RunMode::Endless) {
         track_ok = build_endless();
     } else {
         int stored = PrefStore::get_int(K::Level);

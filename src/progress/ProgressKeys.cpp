@@ -14,6 +14,14 @@ std::string LevelTrackPath(int n) { return "Maps/Level_" + std::to_string(n); }
 
 namespace Progress {
 
+RunMode StoredRunMode() {
+    return PrefStore::get_int(ProgressKeys::Mode) == 0 ? RunMode::Level : RunMode::Endless;
+}
+
+void StoreRunMode(RunMode mode) {
+    PrefStore::set_int(ProgressKeys::Mode, static_cast<int32_t>(mode));
+}
+
 bool RunFirstTimeSetup() {
     if (PrefStore::get_int(ProgressKeys::FirstTimeBusVeltrano) != 0) return false;
     PrefStore::set_int(ProgressKeys::Map_Unlock, 1);

@@ -50,4 +50,10 @@ bool RunFirstTimeSetup();
 // Adds delta (negative to spend) to the coins and returns the new total. The sum saturates at
 // the int32 limits instead of wrapping.
 int32_t AddCash(int32_t delta);
+
+// The kind of run "Mode" holds: 0 a level run, 1 an endless run. A stored value other than 0
+// reads as endless, as every reader has always taken it.
+enum class RunMode : int32_t { Level = 0, Endless = 1 };
+RunMode StoredRunMode();
+void StoreRunMode(RunMode mode);
 }  // namespace Progress

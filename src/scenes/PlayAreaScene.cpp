@@ -144,7 +144,7 @@ void read_play_templates_ahead() {
     auto* loader = dynamic_cast<engine::AssetLoader*>(Assets::provider());
     if (!loader) return;
     std::vector<std::string> paths = {kPlaySceneAsset};
-    if (PrefStore::get_int(ProgressKeys::Mode) != 0) {
+    if (Progress::StoredRunMode() == Progress::RunMode::Endless) {
         for (int k = 0; k < Game_Manager::kEndlessSections; ++k)
             paths.push_back("Endless/" + std::to_string(k));
     } else if (const int level = PrefStore::get_int(ProgressKeys::Level);
