@@ -83,6 +83,52 @@ void VehicleSim::clear_contacts() {
     }
 }
 
+// What every pass of one step reads: the chassis pose at the start of the step, the inputs as
+// the physics sees them, and the wheels' impulses gathered so far.
+struct VehicleSim::StepFrame {
+    StepFrame(RigidBody* r, btRigidBody* b, const VehicleTuning& t)
+        : rb(r),
+          body(b),
+          tune(t),
+          frozen(r->is_frozen()),
+          rot(b->getWorldTransform().getRotation()),
+          com(b->getWorldTransform().getOrigin()),
+          obj_pose(b->getWorldTransform() *
+                   btTransform(btQuaternion::getIdentity(), -bt(r->center_of_mass))),
+          up(quatRotate(rot, btVector3(0, 1, 0))),
+          fwd(quatRotate(rot, btVector3(0, 0, 1))),
+          mass(b->getInvMass() > 0 ? 1.0f / b->getInvMass() : std::max(r->mass, 1.0f)),
+          vmax(std::max(t.max_speed_kmh, 1.0f) / 3.6f),
+          v(b->getLinearVelocity()),
+          speed(v.length()) {}
+
+    RigidBody* rb;
+    btRigidBody* body;
+    const VehicleTuning& tune;
+    const bool frozen;
+    const btQuaternion rot;
+    const btVector3 com;
+    const btTransform obj_pose;
+    const btVector3 up;
+    const btVector3 fwd;
+    const float mass;
+    const float vmax;
+    btVector3 v;
+    const float speed;
+
+    float gas = 0, brake = 0, steer_in = 0;
+    int grounded = 0;
+
+    // Suspension rays. Every wheel works from the same velocity state and the impulses are
+    // applied together, so no wheel order biases the bus (it would drift and roll).
+    struct Push {
+        btVector3 impulse, rel;
+    };
+    std::array<Push, 12> pushes{};
+    size_t npush = 0;
+    void push(const btVector3& j, const btVector3& rel) { pushes[npush++] = {j, rel}; }
+};
+
 void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
     VehicleController& vc = owner_;
     RigidBody* rb = vc.object().get_component<RigidBody>();
@@ -92,102 +138,105 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
         return;
     }
     capture_mounts();
-    const VehicleTuning& tune = vc.tuning;
-    const bool frozen = rb->is_frozen();
+    StepFrame f(rb, body, vc.tuning);
+    forward_speed_ = f.v.dot(f.fwd);
+    read_inputs(f);
+    update_steering(f, dt);
+    cast_suspension(physics, f, dt);
+    if (f.frozen) return;
+    float drive = drive_force(f);
+    apply_wheel_friction(f, drive, dt);
+    for (size_t i = 0; i < f.npush; ++i) body->applyImpulse(f.pushes[i].impulse, f.pushes[i].rel);
+    apply_chassis_assists(f, dt);
+}
 
-    const btTransform& com_pose = body->getWorldTransform();
-    const btQuaternion rot = com_pose.getRotation();
-    const btVector3 com = com_pose.getOrigin();
-    const btTransform obj_pose =
-        com_pose * btTransform(btQuaternion::getIdentity(), -bt(rb->center_of_mass));
-    const btVector3 up = quatRotate(rot, btVector3(0, 1, 0));
-    const btVector3 fwd = quatRotate(rot, btVector3(0, 0, 1));
-    const float mass =
-        body->getInvMass() > 0 ? 1.0f / body->getInvMass() : std::max(rb->mass, 1.0f);
-    const float vmax = std::max(tune.max_speed_kmh, 1.0f) / 3.6f;
-
-    btVector3 v = body->getLinearVelocity();
-    forward_speed_ = v.dot(fwd);
-    const float speed = v.length();
-
+void VehicleSim::read_inputs(StepFrame& f) const {
+    const VehicleController& vc = owner_;
     // Inputs as the physics sees them: the engine gates the gas, the control flag all of them.
     const bool control = vc.can_control;
-    float gas =
+    f.gas =
         control && vc.engine_running_ && !changing_gear ? std::clamp(vc.gas_input, 0.0f, 1.0f) : 0;
-    float brake = control ? std::clamp(vc.brake_input, 0.0f, 1.0f) : 0;
-    float steer_in = control ? std::clamp(vc.steer_input, -1.0f, 1.0f) : 0;
-    if (!std::isfinite(gas)) gas = 0;
-    if (!std::isfinite(brake)) brake = 0;
-    if (!std::isfinite(steer_in)) steer_in = 0;
+    f.brake = control ? std::clamp(vc.brake_input, 0.0f, 1.0f) : 0;
+    f.steer_in = control ? std::clamp(vc.steer_input, -1.0f, 1.0f) : 0;
+    if (!std::isfinite(f.gas)) f.gas = 0;
+    if (!std::isfinite(f.brake)) f.brake = 0;
+    if (!std::isfinite(f.steer_in)) f.steer_in = 0;
+}
 
+void VehicleSim::update_steering(const StepFrame& f, float dt) {
+    const VehicleTuning& tune = f.tune;
     // Steering follows the input at a limited rate; less lock at speed keeps it stable.
-    float lock = tune.max_steer_degrees * (1.0f - 0.75f * std::clamp(speed / vmax, 0.0f, 1.0f));
-    float target = steer_in * lock;
+    float lock = tune.max_steer_degrees * (1.0f - 0.75f * std::clamp(f.speed / f.vmax, 0.0f, 1.0f));
+    float target = f.steer_in * lock;
     float rate = std::max(0.1f, tune.steer_speed) * tune.max_steer_degrees * dt;
     steer_angle_ += std::clamp(target - steer_angle_, -rate, rate);
+}
 
-    // Suspension rays. Every wheel works from the same velocity state and the impulses are
-    // applied together, so no wheel order biases the bus (it would drift and roll).
-    struct Push {
-        btVector3 impulse, rel;
-    };
-    std::array<Push, 12> pushes{};
-    size_t npush = 0;
-    auto push = [&](const btVector3& j, const btVector3& rel) { pushes[npush++] = {j, rel}; };
-    int grounded = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        WheelState& w = wheels_[i];
-        WheelCollider* wc = vc.wheels[i];
-        w.grounded = false;
-        w.load = 0;
-        if (!wc || !w.mounted) continue;
-        float reach = w.start + tune.suspension_rest + wc->radius;
-        btVector3 from = obj_pose * bt(w.mount) + up * w.start;
-        RaycastHit hit;
-        bool any = physics.raycast(from_bt(from), from_bt(-up), reach + kCushionRange, hit, rb,
-                                   1 << kRailLayer);
-        w.hit = hit;
-        w.hit_distance = any ? hit.distance : reach + kCushionRange;
-        w.ground_velocity = any ? physics.point_velocity(hit) : Vec3{};
-        w.grounded = any && hit.distance <= reach;
-        grounded += w.grounded;
-        if (any && !frozen) {
-            btVector3 p = bt(hit.point);
-            btVector3 rel = p - com;
-            btVector3 n = bt(hit.normal);
-            float v_rel = (body->getVelocityInLocalPoint(rel) - bt(w.ground_velocity)).dot(up);
-            if (w.grounded) {
-                float x = reach - hit.distance;  // compression
-                float travel = tune.suspension_rest;
-                float c = v_rel < 0 ? tune.suspension_compression : tune.suspension_damping;
-                float f = mass * (tune.suspension_stiffness * std::min(x, travel) - c * v_rel);
-                f = std::clamp(f, 0.0f, mass * kGravity * kMaxLoadG / 4.0f);
-                w.load = f;
-                push(n * (f * dt), rel);
-                if (x > travel && v_rel < 0) {
-                    // Bottomed out (a hard landing sank the hull): stop the closing speed.
-                    float denom = body->computeImpulseDenominator(p, up);
-                    push(up * (-v_rel / denom * 0.25f), rel);
-                }
-            } else if (v_rel < -kCushionSpeed) {
-                // The ground is coming fast: ease the landing before the wheel touches.
+void VehicleSim::cast_suspension(PhysicsWorld& physics, StepFrame& f, float dt) {
+    f.grounded = 0;
+    for (size_t i = 0; i < 4; ++i) cast_wheel(physics, f, i, dt);
+}
+
+void VehicleSim::cast_wheel(PhysicsWorld& physics, StepFrame& f, size_t i, float dt) {
+    const VehicleTuning& tune = f.tune;
+    btRigidBody* body = f.body;
+    const btVector3& up = f.up;
+    const float mass = f.mass;
+    WheelState& w = wheels_[i];
+    WheelCollider* wc = owner_.wheels[i];
+    w.grounded = false;
+    w.load = 0;
+    if (!wc || !w.mounted) return;
+    float reach = w.start + tune.suspension_rest + wc->radius;
+    btVector3 from = f.obj_pose * bt(w.mount) + up * w.start;
+    RaycastHit hit;
+    bool any = physics.raycast(from_bt(from), from_bt(-up), reach + kCushionRange, hit, f.rb,
+                               1 << kRailLayer);
+    w.hit = hit;
+    w.hit_distance = any ? hit.distance : reach + kCushionRange;
+    w.ground_velocity = any ? physics.point_velocity(hit) : Vec3{};
+    w.grounded = any && hit.distance <= reach;
+    f.grounded += w.grounded;
+    if (any && !f.frozen) {
+        btVector3 p = bt(hit.point);
+        btVector3 rel = p - f.com;
+        btVector3 n = bt(hit.normal);
+        float v_rel = (body->getVelocityInLocalPoint(rel) - bt(w.ground_velocity)).dot(up);
+        if (w.grounded) {
+            float x = reach - hit.distance;  // compression
+            float travel = tune.suspension_rest;
+            float c = v_rel < 0 ? tune.suspension_compression : tune.suspension_damping;
+            float force = mass * (tune.suspension_stiffness * std::min(x, travel) - c * v_rel);
+            force = std::clamp(force, 0.0f, mass * kGravity * kMaxLoadG / 4.0f);
+            w.load = force;
+            f.push(n * (force * dt), rel);
+            if (x > travel && v_rel < 0) {
+                // Bottomed out (a hard landing sank the hull): stop the closing speed.
                 float denom = body->computeImpulseDenominator(p, up);
-                push(up * ((-v_rel - kCushionSpeed) * 0.06f / denom), rel);
+                f.push(up * (-v_rel / denom * 0.25f), rel);
             }
+        } else if (v_rel < -kCushionSpeed) {
+            // The ground is coming fast: ease the landing before the wheel touches.
+            float denom = body->computeImpulseDenominator(p, up);
+            f.push(up * ((-v_rel - kCushionSpeed) * 0.06f / denom), rel);
         }
-        WheelHit wh;
-        wh.point = hit.point;
-        wh.normal = hit.normal;
-        wh.collider = hit.collider;
-        wh.force = w.load;
-        wc->set_contact(w.grounded, wh);
     }
-    if (frozen) return;
+    WheelHit wh;
+    wh.point = hit.point;
+    wh.normal = hit.normal;
+    wh.collider = hit.collider;
+    wh.force = w.load;
+    wc->set_contact(w.grounded, wh);
+}
 
-    // Drive force from the engine and gearbox.
+// Drive force from the engine and gearbox.
+float VehicleSim::drive_force(const StepFrame& f) const {
+    const VehicleController& vc = owner_;
+    const VehicleTuning& tune = f.tune;
+    const float vmax = f.vmax;
     int gear = vc.gear_;
     float drive = 0;
-    if (gas > 0) {
+    if (f.gas > 0) {
         if (gear >= 0) {
             int gears = std::max(1, tune.gears);
             float factor = gears > 1
@@ -198,16 +247,27 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
                         : vc.automatic_gear ? std::min(vmax, gear_top_speed(gear) * 1.15f)
                                             : gear_top_speed(gear);
             float limit = std::clamp((top - forward_speed_) / (0.04f * vmax), 0.0f, 1.0f);
-            drive = tune.engine_force * factor * gas * limit;
+            drive = tune.engine_force * factor * f.gas * limit;
         } else {
             float top = gear_top_speed(-1);
             float limit = std::clamp((top + forward_speed_) / (0.1f * top + 0.1f), 0.0f, 1.0f);
-            drive = -tune.engine_force * 0.6f * gas * limit;
+            drive = -tune.engine_force * 0.6f * f.gas * limit;
         }
     }
+    return drive;
+}
+
+void VehicleSim::apply_wheel_friction(StepFrame& frame, float drive, float dt) {
+    const VehicleTuning& tune = frame.tune;
+    btRigidBody* body = frame.body;
+    const btVector3& up = frame.up;
+    const btVector3& fwd = frame.fwd;
+    const btVector3& com = frame.com;
+    const float mass = frame.mass;
+    const float gas = frame.gas;
+    const float brake = frame.brake;
     const float brake_decel = std::max(0.0f, tune.brake_force) / 20.0f;
-    const bool no_input = gas == 0 && brake == 0;
-    const float share = grounded > 0 ? 1.0f / static_cast<float>(grounded) : 0.0f;
+    const float share = frame.grounded > 0 ? 1.0f / static_cast<float>(frame.grounded) : 0.0f;
 
     for (size_t i = 0; i < 4; ++i) {
         WheelState& w = wheels_[i];
@@ -245,9 +305,20 @@ void VehicleSim::before_step(PhysicsWorld& physics, float dt) {
             j_lat *= limit / mag;
             j_long *= limit / mag;
         }
-        push(s * j_lat + f * j_long, rel);
+        frame.push(s * j_lat + f * j_long, rel);
     }
-    for (size_t i = 0; i < npush; ++i) body->applyImpulse(pushes[i].impulse, pushes[i].rel);
+}
+
+void VehicleSim::apply_chassis_assists(StepFrame& f, float dt) {
+    const VehicleTuning& tune = f.tune;
+    btRigidBody* body = f.body;
+    const btVector3& up = f.up;
+    const float mass = f.mass;
+    const float vmax = f.vmax;
+    const float speed = f.speed;
+    const int grounded = f.grounded;
+    const bool no_input = f.gas == 0 && f.brake == 0;
+    btVector3& v = f.v;
 
     v = body->getLinearVelocity();
     if (grounded >= 2) {

@@ -54,6 +54,16 @@ class VehicleSim : public PhysicsStepListener {
     float forward_speed_ = 0;
 
     void clear_contacts();
+
+    // The passes of before_step, in order; StepFrame (VehicleSim.cpp) carries what they share.
+    struct StepFrame;
+    void read_inputs(StepFrame& f) const;
+    void update_steering(const StepFrame& f, float dt);
+    void cast_suspension(PhysicsWorld& physics, StepFrame& f, float dt);
+    void cast_wheel(PhysicsWorld& physics, StepFrame& f, size_t i, float dt);
+    float drive_force(const StepFrame& f) const;
+    void apply_wheel_friction(StepFrame& f, float drive, float dt);
+    void apply_chassis_assists(StepFrame& f, float dt);
 };
 
 }  // namespace engine
