@@ -2,7 +2,7 @@
 // The keys of the driving sandbox, which has no menu to act on: P (or a pad's Start) pauses
 // and resumes the game, Escape (or a pad's B) leaves, which in the sandbox ends the program.
 // In the game's own scenes they do nothing here (the menus take Escape as their back key).
-#include "engine/runtime/World.h"
+#include "engine/runtime/WorldSystem.h"
 
 namespace app {
 

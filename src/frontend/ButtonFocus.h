@@ -8,7 +8,7 @@
 // keys reach only the ad, as taps do: Enter presses its close button, and every other key
 // (the back key among them) is held back from the game for that frame. Runs before the other
 // systems and behaviours that read keys.
-#include "engine/runtime/World.h"
+#include "engine/runtime/WorldSystem.h"
 #include "frontend/UiLayout.h"
 #include "platform/Handle.h"
 #include "platform/Ui.h"

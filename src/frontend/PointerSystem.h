@@ -5,7 +5,7 @@
 // overlay's close button. Runs at the start of the frame, after the input source has been read.
 #include <map>
 
-#include "engine/runtime/World.h"
+#include "engine/runtime/WorldSystem.h"
 #include "frontend/DrivingControlsView.h"
 #include "frontend/UiLayout.h"
 #include "platform/Handle.h"
