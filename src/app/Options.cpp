@@ -105,7 +105,8 @@ Scenario scripts, one command a line ('#' comments):
   wait SECONDS | frames N | realtime on|off
   key down|up|tap NAME | click PATH | hold PATH SECONDS | drag DX DY SECONDS
   load SCENE | set int|float KEY VALUE | drive INPUTS-FILE
-  print int|float KEY | print text|active|interactable|pos PATH | print scene|timescale
+  print int|float KEY | print text|active|interactable|pos|picture|rect PATH
+  print scene|timescale|bus
   expect <what print takes> = VALUE | screenshot FILE.png
 A word with spaces goes in double quotes: print pos "Main Camera" (\" and \\ inside).
 A script or inputs file holds at most 16 MiB, a settings file 1 MiB.
