@@ -1,18 +1,15 @@
 #include "app/WindowTitle.h"
 
-#include "platform/Animation.h"
-#include "platform/SceneObject.h"
-#include "platform/Scenes.h"
+#include "common/MyExtension.h"
+#include "play/Game_Manager.h"
+#include "play/Pause_Panel.h"
 
 namespace app {
 
 bool run_paused() {
-    if (Scenes::current() != "PlayArea") return false;
-    SceneObject* panel = SceneObject::find("Canvas/Pause_Panel");
-    if (!panel || !panel->active_in_hierarchy()) return false;
-    // Resume plays "Close" and the panel goes a moment later; the run is going on already.
-    const Animation* anim = panel->get_component<Animation>();
-    return !(anim && anim->is_playing("Close"));
+    // Paused from the press until Resume: the panel closing after Resume is a run going on.
+    const Game_Manager* gm = Game_Manager::instance.get();
+    return gm && MyExtension::IsOpen(gm->pause_Panel);
 }
 
 std::string window_title(bool sandbox_paused) {

@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "platform/Excerpt.h"
 #include "platform/Log.h"
 
 namespace {
@@ -93,23 +95,12 @@ bool exec(sqlite3* db, const char* sql, Failure& fail) {
     return true;
 }
 
-// A key as a message quotes it: at most 60 bytes, control and other unprintable bytes as \xNN.
+// A key as a message quotes it: shortened and escaped as every message quotes outside text.
 std::string quoted_key(const unsigned char* text, int bytes) {
-    constexpr int kMax = 60;
-    std::string out = "\"";
-    for (int i = 0; i < bytes && i < kMax; ++i) {
-        unsigned char c = text[i];
-        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += "\"";
-    if (bytes > kMax) out += " (" + std::to_string(bytes) + " bytes)";
-    return out;
+    return "\"" +
+           excerpt(std::string_view(reinterpret_cast<const char*>(text),
+                                    static_cast<size_t>(std::max(bytes, 0)))) +
+           "\"";
 }
 
 const char* type_name(int type) {
